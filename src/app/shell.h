@@ -1,0 +1,5 @@
+// The application shell: start-up, the main window and its event loop, the commands.
+#pragma once
+
+[[noreturn]] void StartProgram();
+[[noreturn]] void EndProgram();

@@ -1,0 +1,152 @@
+// The program-wide state of Mosswick: one object, zero-filled at start, that every
+// procedure reads and writes by name. Procedures take no arguments and return nothing;
+// a caller stores values here and the callee reads them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+using Int = std::int64_t;
+using Byte = std::int8_t;
+
+// One colour channel of a work plane, addressed [x][y], x 0..512, y 0..386.
+using Plane = std::array<std::array<Int, 387>, 513>;
+
+struct PlaneSet {
+    Plane Red;
+    Plane Green;
+    Plane Blue;
+};
+
+// Rows 0..1024, columns 0..3 (column 0 unused, 1..3 red, green, blue).
+using PaletteRows = std::array<std::array<Int, 4>, 1025>;
+using CustomPaletteRows = std::array<std::array<std::uint8_t, 4>, 1025>;
+
+struct ProgramState {
+    // Palette and target
+    PaletteRows PaletteTable{};
+    Int PaletteCount = 0;
+    std::string PaletteTitle;
+    Int NativeWidth = 0;
+    Int NativeHeight = 0;
+    CustomPaletteRows CustomPalette{};
+    Int CustomPaletteCount = 0;
+    Int DominantCount = 0;
+
+    // Picture
+    Int FileWidth = 0;
+    Int FileHeight = 0;
+    Int WorkingWidth = 0;
+    Int WorkingHeight = 0;
+    float ImageAspect = 0.0f;
+    std::string LastFilePath;
+    std::string RequesterPattern;
+    std::string FileExtension;
+
+    // Presence flags
+    Byte ImageLoaded = 0;
+    Byte ConvertedPresent = 0;
+    Byte PalettePresent = 0;
+    Byte CustomPaletteLoaded = 0;
+    Byte RestoreCheckBoxes = 0;
+
+    // Effect settings: levels
+    Int DitheringLevel = 0;
+    Int ContrastLevel = 0;
+    Int DarkDifferenceLevel = 0;
+    Int RgbEquivalentsLevel = 0;
+    Int PenaltySaturationLevel = 0;
+    Int LightLevel = 0;
+    Int DominantColorLevel = 0;
+    Int ProximityLevel = 0;
+    // box bytes (the check boxes' states)
+    Byte DitheringBox = 0;
+    Byte ContrastBox = 0;
+    Byte DarkDifferenceBox = 0;
+    Byte RgbEquivalentsBox = 0;
+    Byte PenaltySaturationBox = 0;
+    Byte LightBox = 0;
+    Byte DominantColorBox = 0;
+    Byte ProximityBox = 0;
+    // active bytes (copied from the boxes by the event loop; read by the engines)
+    Byte DitheringOn = 0;
+    Byte DarkDifferenceOn = 0;
+    Byte RgbEquivalentsOn = 0;
+    Byte PenaltySaturationOn = 0;
+    Byte ProximityOn = 0;
+    // panel-shown bytes
+    Byte DitheringPanelShown = 0;
+    Byte ContrastPanelShown = 0;
+    Byte DarkDifferencePanelShown = 0;
+    Byte RgbEquivalentsPanelShown = 0;
+    Byte PenaltySaturationPanelShown = 0;
+    Byte LightPanelShown = 0;
+    Byte DominantColorPanelShown = 0;
+    Byte ProximityPanelShown = 0;
+    // saved levels
+    Int ContrastSavedLevel = 0;
+    Int LightSavedLevel = 0;
+
+    // Mode selectors
+    Byte SwapMode = 0;
+    Byte GridMode = 0;
+    Byte PixelColorMode = 0;
+    Byte CorruptionLevel = 0;
+    Byte AspectRatioOff = 0;
+    Byte ResolutionOriginal = 0;
+    Byte CpcMode = 0;
+    Byte AtariStMode = 0;
+    Byte Msx2Mode = 0;
+    Byte RgbBitsMode = 0;
+    Byte Compensated332 = 0;
+    Byte AmigaAga = 0;
+
+    // Engine working values (set by every run before use)
+    Int DarkStep = 0;
+    Int LightOffset = 0;
+    Int PenaltyTolerance = 0;
+    Int DitherDivisor = 0;
+    Int DistanceExponent = 0;
+    Int ProximityDivisor = 0;
+    Int DominantThreshold = 0;
+    Byte CorruptionRange = 0;
+    Int CorruptionDraw = 0;
+    Int PixelRed = 0;
+    Int PixelGreen = 0;
+    Int PixelBlue = 0;
+    Int BestDistance = 0;
+    Int BestIndex = 0;
+    float DisplayWidth = 0.0f;
+    float DisplayHeight = 0.0f;
+    Byte ProgressPercent = 0;
+
+    // Shared loop counters
+    Int LoopI = 0;
+    Int LoopJ = 0;
+    Int LoopK = 0;
+
+    // Main window geometry
+    Int MainWindowX = 0;
+    Int MainWindowY = 0;
+    Int MainWindowWidth = 0;
+    Int MainWindowHeight = 0;
+
+    // Work tables
+    PlaneSet PixelPlanes{};
+    PlaneSet OutputPlanes{};
+    PlaneSet FilterPlanes{};
+    std::array<Int, 513> UsageCount{};
+    std::array<Int, 513> SortedCount{};
+    std::array<Int, 257> DominantIndex{};
+    PaletteRows DominantPalette{};  // rows 0..512 are used
+};
+
+// The one program-wide state.
+extern ProgramState& State;
+
+// Zero-fills the whole state (every number 0, every text empty, every table 0).
+void ZeroProgramState();
+
+// Stores the start-up values over the zero fill.
+void SetStartupValues();

@@ -1,0 +1,5 @@
+// Placeholder until the engine lands.
+#include "engine/engine.h"
+void ConvertImage() {}
+void ConvertRgbBits() {}
+void ShowPaletteStrip() {}
