@@ -1,0 +1,45 @@
+// The table of numbered images.
+#include <map>
+#include <utility>
+
+#include "platform/picture.h"
+
+namespace {
+std::map<std::int64_t, Picture>& Images() {
+    static std::map<std::int64_t, Picture> images;
+    return images;
+}
+}  // namespace
+
+void CreateBlankImage(std::int64_t id, std::int64_t width, std::int64_t height) {
+    Picture picture;
+    if (width > 0 && height > 0 && width * height <= kMaxPicturePixels) {
+        picture.Width = width;
+        picture.Height = height;
+        picture.Pixels.assign(static_cast<std::size_t>(width * height), 0u);
+    }
+    Images()[id] = std::move(picture);
+}
+
+bool ImageExists(std::int64_t id) { return Images().count(id) != 0; }
+
+std::int64_t QueryImageWidth(std::int64_t id) {
+    auto it = Images().find(id);
+    return it == Images().end() ? 0 : it->second.Width;
+}
+
+std::int64_t QueryImageHeight(std::int64_t id) {
+    auto it = Images().find(id);
+    return it == Images().end() ? 0 : it->second.Height;
+}
+
+void FreeImage(std::int64_t id) { Images().erase(id); }
+
+void FreeAllImages() { Images().clear(); }
+
+Picture* GetNativeImageHandle(std::int64_t id) {
+    auto it = Images().find(id);
+    return it == Images().end() ? nullptr : &it->second;
+}
+
+void SetImage(std::int64_t id, Picture picture) { Images()[id] = std::move(picture); }
