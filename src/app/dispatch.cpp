@@ -208,3 +208,9 @@ void RunAnalysisItem(std::int64_t item) {
     if (convert) ConvertToDominantColors();
     else AnalyzeDominantColors();
 }
+
+void UncheckPaletteItems() {
+    for (Int id = 3; id <= 348; ++id) {
+        if (IsPaletteItemId(id)) SetMenuItemChecked(id, false);
+    }
+}

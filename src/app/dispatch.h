@@ -32,3 +32,6 @@ void RunPaletteItem(std::int64_t id);
 void StartConversion();
 // The Analysis items 1000..1007.
 void RunAnalysisItem(std::int64_t item);
+
+// Removes the check mark of every palette item.
+void UncheckPaletteItems();
