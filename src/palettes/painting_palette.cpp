@@ -12,7 +12,7 @@ void StoreArtPalette(const PaintingPalette& painting) {
     State.PaletteCount = static_cast<Int>(painting.Entries.size());
     Int row = 1;
     for (const std::int16_t entry : painting.Entries) {
-        const LatticeColor colour = NineBitLatticeColor(entry);
+        const LatticeRgb colour = NineBitLatticeColor(entry);
         State.PaletteTable[row][1] = colour.Red;
         State.PaletteTable[row][2] = colour.Green;
         State.PaletteTable[row][3] = colour.Blue;

@@ -21,7 +21,7 @@ std::vector<Int> AllGreysBut(std::initializer_list<Int> missing) {
 }
 
 Rgb ColourOf(int entry) {
-    const LatticeColor c = NineBitLatticeColor(entry);
+    const LatticeRgb c = NineBitLatticeColor(entry);
     return {c.Red, c.Green, c.Blue};
 }
 

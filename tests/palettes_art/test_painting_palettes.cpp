@@ -117,11 +117,11 @@ TEST(NineBitLattice, WorkedEntries) {
         {447, {255, 218, 218}}, {510, {255, 255, 182}}, {512, {255, 255, 255}},
     };
     for (const auto& c : cases) {
-        const LatticeColor colour = NineBitLatticeColor(c.Entry);
+        const LatticeRgb colour = NineBitLatticeColor(c.Entry);
         EXPECT_EQ((Rgb{colour.Red, colour.Green, colour.Blue}), c.Colour) << "entry " << c.Entry;
     }
     for (int entry = 1; entry <= 512; ++entry) {
-        const LatticeColor colour = NineBitLatticeColor(entry);
+        const LatticeRgb colour = NineBitLatticeColor(entry);
         EXPECT_EQ(LatticeEntryOf({colour.Red, colour.Green, colour.Blue}), entry);
     }
 }
