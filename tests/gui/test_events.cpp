@@ -12,6 +12,11 @@ std::vector<std::int64_t> seen;  // what the callbacks saw
 void RecordBox() { seen.push_back(GetControlValue(5666)); }
 void RecordLevel() { seen.push_back(GetControlValue(502)); }
 void RecordOther() { seen.push_back(-1); }
+// A level panel replacing itself from its own callback.
+void ReplaceSelf() {
+    seen.push_back(GetControlValue(5666));
+    CreateCheckBox(5666, 530, 390, 17, 17, "");
+}
 
 double CpuSeconds() {
     timespec ts{};
@@ -128,6 +133,19 @@ TEST_F(Events, CallbacksRunInsideDialogsAndOnlyOnce) {
     ShowNotice("Note", "done");
     ShowOpenFileDialog("Open", "", "PNG|*.png");
     EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 0}));
+}
+
+TEST_F(Events, ACallbackMayReplaceItsOwnControl) {
+    CreateCheckBox(5666, 530, 390, 17, 17, "");
+    BindControlCallback(5666, ReplaceSelf);
+    driver::ToggleCheckBox(5666);
+    driver::ToggleCheckBox(5666);  // a second click on the same box, queued before the program looked
+    EXPECT_EQ(PollForEvent(0), EventControl);
+    EXPECT_EQ(seen, std::vector<std::int64_t>{0});
+    // The replacement dropped the old box's queued click and has no binding.
+    EXPECT_EQ(PollForEvent(0), EventNone);
+    EXPECT_EQ(GetControlValue(5666), 0);
+    EXPECT_EQ(FrameTitled("Main")->findChildren<QCheckBox*>().size(), 1);
 }
 
 TEST_F(Events, HiddenControlsCannotBeClicked) {

@@ -188,6 +188,30 @@ TEST_F(Windows, ImageViewTakesItsPictureSizeAndKeepsItsCopy) {
     EXPECT_EQ(driver::Control(11).ImageId, -1);
 }
 
+TEST_F(Windows, ImageButtonsKeepTheirSizeAndReportClicks) {
+    MakeImage(2018, 512, 388, PackColor(1, 2, 3));
+    CreateWindowFrame(0, 0, 0, 1027, 515, "W", 0);
+    CreateImageButton(9996, 0, 0, 512, 388, 2018);
+    CreateProgressBar(100, 0, 460, 200, 10, 0, 100);
+    auto info = driver::Control(9996);
+    EXPECT_EQ(info.Kind, ControlKind::ImageButton);
+    EXPECT_EQ(info.Width, 512);
+    EXPECT_EQ(info.Height, 388);
+    EXPECT_EQ(info.ImageId, 2018);
+    driver::ClickControl(9996);
+    EXPECT_EQ(PollForEvent(0), EventControl);
+    EXPECT_EQ(GetEventControl(), 9996);
+
+    // A progress bar is set by the program only, within its range.
+    const std::pair<std::int64_t, std::int64_t> cases[] = {{42, 42}, {150, 100}, {-3, 0}};
+    for (auto [asked, got] : cases) {
+        SetControlValue(100, asked);
+        EXPECT_EQ(GetControlValue(100), got) << asked;
+        EXPECT_EQ(driver::Control(100).Value, got) << asked;
+    }
+    EXPECT_EQ(driver::PendingEvents(), 0u);
+}
+
 TEST_F(Windows, LabelsAndButtonsShowTheirTextLiterally) {
     CreateWindowFrame(0, 0, 0, 600, 400, "Fish & Chips [*]", 0);
     CreateTextLabelWithStyle(1, 0, 0, 200, 20, "<b>x</b> & y", LabelSunken | LabelCentered);
