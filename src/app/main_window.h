@@ -1,0 +1,25 @@
+// Pieces of the main window shared by its build, the event loop and the engines.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The palette items in the order in which a conversion looks for the checked one:
+// 3..15, 40..98, 200..348.
+const std::vector<std::int64_t>& PaletteItemsInOrder();
+
+// Start-up: the next build is a first build (centred marks: item 3, 23 and 24).
+void ForgetMainWindow();
+
+// Pictures of the state markers.
+constexpr std::int64_t kSetMarkerImage = 2019;
+constexpr std::int64_t kUnsetMarkerImage = 2037;
+
+// The four settings with a state marker, in drawing order.
+enum class MarkerSetting : int { AspectRatio = 0, Resolution, Swap, PixelColor };
+
+struct StateMarker {
+    std::int64_t SetId, SetX, SetY;        // green check mark
+    std::int64_t UnsetId, UnsetX, UnsetY;  // grey cross
+};
+const StateMarker& MarkerOf(MarkerSetting setting);
