@@ -19,6 +19,8 @@ TEST_F(ShellTest, ChoosingAPaletteItemMovesTheOneMark) {
 
 TEST_F(ShellTest, EveryPaletteItemIsOneRadioGroup) {
     EXPECT_EQ(PaletteItemsInOrder().size(), 221u);
+    State.CustomPaletteLoaded = 1;  // "Custom palette" is greyed until a palette file was read
+    RunPasses();
     for (std::int64_t item : PaletteItemsInOrder()) {
         driver::ChooseMenuItem(item);
         RunMainLoopPass();
@@ -159,6 +161,7 @@ TEST_F(ShellTest, DefaultSettingsResetsEffectsAndOutputOptions) {
     ASSERT_TRUE(Shown(5672));
 
     Choose(22);
+    RunMainLoopPass();  // Proximity's active byte follows its cleared box on the next pass
 
     EXPECT_EQ(State.ContrastLevel, 38);
     EXPECT_EQ(State.LightLevel, 38);

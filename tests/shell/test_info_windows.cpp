@@ -115,6 +115,7 @@ TEST_F(ShellTest, AuthorsWindowOpensItsAddresses) {
 }
 
 TEST_F(ShellTest, MainWindowCloseBoxClosesOnlyTheInformationWindow) {
+    RunPasses();
     VisitInformationWindow(28, [] { driver::RequestClose(0); });
     EXPECT_EQ(driver::OpenWindows(), std::vector<std::int64_t>{0});
     EXPECT_EQ(driver::WindowTitle(0), " Mosswick 3.0");
@@ -185,7 +186,7 @@ TEST_F(ShellTest, ManyVisitsRebuildAtTheSameDepth) {
     const std::size_t controls = driver::Controls(0).size();
     const std::size_t menuEntries = driver::MenuItems(0).size();
     std::vector<std::uintptr_t> depth;
-    constexpr int kVisits = 300;
+    constexpr int kVisits = 1000;
     for (int visit = 0; visit < kVisits; ++visit) {
         VisitInformationWindow(visit % 2 == 0 ? 27 : 28, [&depth] {
             int marker = 0;

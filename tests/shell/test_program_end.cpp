@@ -35,6 +35,7 @@ TEST_F(ProgramEndTest, QuitEndsWithCodeZero) {
 TEST_F(ProgramEndTest, CloseRequestFromARebuiltWindowEndsWithCodeZero) {
     EXPECT_EXIT(
         {
+            RunMainLoopPass();
             WhenControlAppears(6050, [] { driver::ClickControl(6050); });
             driver::ChooseMenuItem(28);
             RunMainLoopPass();
