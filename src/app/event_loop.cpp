@@ -144,7 +144,7 @@ void RestoreDefaultSettings() {
 
 // Runs the command of a menu item. Returns true when the main window is to be rebuilt.
 bool RunMenuCommand(std::int64_t item) {
-    if (IsPaletteItem(item)) {
+    if (IsPaletteItemId(item)) {
         UncheckPaletteItems();
         SetMenuItemChecked(item, true);
         return false;
@@ -250,12 +250,6 @@ void StoreMainWindowGeometry() {
 }
 
 }  // namespace
-
-void UncheckPaletteItems() {
-    for (std::int64_t item : PaletteItemsInOrder()) {
-        SetMenuItemChecked(item, false);
-    }
-}
 
 void RunMainLoopPass() {
     const int kind = PollForEvent(kIdleWaitMilliseconds);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "app/commands.h"
 #include "app/effects.h"
 #include "app/main_window.h"
 #include "app/shell.h"
@@ -438,9 +439,9 @@ constexpr BoxPlace kCheckBoxes[] = {
 bool MainWindowBuilt = false;
 
 std::int64_t CheckedPaletteItem() {
-    for (std::int64_t item : PaletteItemsInOrder()) {
-        if (IsMenuItemChecked(item)) {
-            return item;
+    for (const PaletteItem& item : PaletteItems()) {
+        if (IsMenuItemChecked(item.Id)) {
+            return item.Id;
         }
     }
     return 0;
@@ -456,21 +457,6 @@ std::int64_t CheckedResolutionItem() {
 }
 
 }  // namespace
-
-const std::vector<std::int64_t>& PaletteItemsInOrder() {
-    static const std::vector<std::int64_t> items = [] {
-        std::vector<std::int64_t> list;
-        for (std::int64_t i = 3; i <= 15; ++i) list.push_back(i);
-        for (std::int64_t i = 40; i <= 98; ++i) list.push_back(i);
-        for (std::int64_t i = 200; i <= 348; ++i) list.push_back(i);
-        return list;
-    }();
-    return items;
-}
-
-bool IsPaletteItem(std::int64_t item) {
-    return (item >= 3 && item <= 15) || (item >= 40 && item <= 98) || (item >= 200 && item <= 348);
-}
 
 void ForgetMainWindow() { MainWindowBuilt = false; }
 

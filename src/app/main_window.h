@@ -2,11 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
-// The palette items in the order in which a conversion looks for the checked one:
-// 3..15, 40..98, 200..348.
-const std::vector<std::int64_t>& PaletteItemsInOrder();
 
 // Start-up: the next build is a first build (centred marks: item 3, 23 and 24).
 void ForgetMainWindow();

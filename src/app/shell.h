@@ -26,11 +26,6 @@ void BuildMainWindow();
 // store the window's geometry. A close request or "Quit " ends the program from here.
 void RunMainLoopPass();
 
-// Clears the check mark of every palette item (3..15, 40..98, 200..348).
-void UncheckPaletteItems();
-// Whether a menu item id belongs to the palette choice of " Convert to... ".
-bool IsPaletteItem(std::int64_t item);
-
 // The About windows. Each runs its own loop until it is closed, closes its window and
 // returns true: a request to rebuild the main window.
 [[nodiscard]] bool ShowSpecificationsWindow();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "app/commands.h"
 #include "app/effects.h"
 #include "app/main_window.h"
 #include "app/shell.h"
@@ -65,8 +66,8 @@ protected:
 
     static std::vector<std::int64_t> CheckedPaletteItems() {
         std::vector<std::int64_t> checked;
-        for (std::int64_t item : PaletteItemsInOrder()) {
-            if (driver::MenuItemChecked(item)) checked.push_back(item);
+        for (const PaletteItem& item : PaletteItems()) {
+            if (driver::MenuItemChecked(item.Id)) checked.push_back(item.Id);
         }
         return checked;
     }

@@ -18,10 +18,11 @@ TEST_F(ShellTest, ChoosingAPaletteItemMovesTheOneMark) {
 }
 
 TEST_F(ShellTest, EveryPaletteItemIsOneRadioGroup) {
-    EXPECT_EQ(PaletteItemsInOrder().size(), 221u);
+    EXPECT_EQ(PaletteItems().size(), 221u);
     State.CustomPaletteLoaded = 1;  // "Custom palette" is greyed until a palette file was read
     RunPasses();
-    for (std::int64_t item : PaletteItemsInOrder()) {
+    for (const PaletteItem& palette : PaletteItems()) {
+        const std::int64_t item = palette.Id;
         driver::ChooseMenuItem(item);
         RunMainLoopPass();
         ASSERT_EQ(CheckedPaletteItems(), std::vector<std::int64_t>{item});

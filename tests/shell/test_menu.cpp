@@ -402,7 +402,7 @@ TEST_F(ShellTest, MenuHas271DistinctItemsReadableById) {
     // Palette items are exactly 3..15, 40..98 and 200..348.
     std::size_t palette = 0;
     for (const auto& [id, label] : expected) {
-        if (IsPaletteItem(id)) ++palette;
+        if (IsPaletteItemId(id)) ++palette;
     }
     EXPECT_EQ(palette, 221u);
 }
