@@ -178,9 +178,13 @@ class Canvas:
             p[3] *= factor
 
     def pixels(self):
+        """Straight RGBA bytes. The colour of each pixel is given as it looks over the
+        light grey of the window background, so a reader that drops the alpha channel still
+        shows clean icons on a window-coloured ground instead of black."""
         out = []
         for r, g, b, a in self.px:
-            out.append(tuple(max(0, min(255, int(round(v * 255.0)))) for v in (r, g, b, a)))
+            rgb = [v * a + WINDOW_GREY / 255.0 * (1.0 - a) for v in (r, g, b)]
+            out.append(tuple(max(0, min(255, int(round(v * 255.0)))) for v in rgb + [a]))
         return out
 
 
@@ -200,6 +204,7 @@ def vgrad(top, bottom, y0, y1):
 
 
 # Common colours
+WINDOW_GREY = 239
 BLACK = (30, 30, 30)
 DARK = (60, 60, 60)
 WHITE = (255, 255, 255)
