@@ -1,4 +1,4 @@
-// Pieces of the main window shared by its build, the event loop and the engines.
+// What the main window's build, the event loop and the engines share about the window.
 #pragma once
 
 #include <cstdint>
