@@ -46,15 +46,23 @@ void PngReadData(png_structp png, png_bytep out, png_size_t length) {
     ctx->Position += length;
 }
 
-// Reads the header and sets up the transformations to 8-bit RGB plus one filler byte.
-bool ReadPngHeader(PngReadContext& ctx, png_uint_32& width, png_uint_32& height, int& interlace,
-                   std::uint64_t& rawBytes) {
+// Reads the chunks before the image data and the header's fields. Allocates nothing that
+// depends on the picture's size.
+bool ReadPngHeader(PngReadContext& ctx, png_uint_32& width, png_uint_32& height, std::uint64_t& rawBytes) {
     if (setjmp(png_jmpbuf(ctx.Png))) return false;
     png_read_info(ctx.Png, ctx.Info);
     int bitDepth = 0, colourType = 0;
-    png_get_IHDR(ctx.Png, ctx.Info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+    png_get_IHDR(ctx.Png, ctx.Info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
     rawBytes = static_cast<std::uint64_t>(png_get_rowbytes(ctx.Png, ctx.Info) + 1) * height;
+    return true;
+}
 
+// Sets up the transformations to 8-bit RGB plus one more byte; libpng allocates its row
+// buffers here, so this runs only after the size has been checked.
+bool PrepareRows(PngReadContext& ctx) {
+    if (setjmp(png_jmpbuf(ctx.Png))) return false;
+    const int bitDepth = png_get_bit_depth(ctx.Png, ctx.Info);
+    const int colourType = png_get_color_type(ctx.Png, ctx.Info);
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(ctx.Png);
     if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(ctx.Png);
     if (png_get_valid(ctx.Png, ctx.Info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(ctx.Png);
@@ -157,18 +165,23 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Picture& out, std::st
     png_set_read_fn(ctx.Png, &ctx, PngReadData);
     // Size limits are ours (below); libpng's own per-side limit would refuse long strips.
     png_set_user_limits(ctx.Png, 0x7FFFFFFF, 0x7FFFFFFF);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Let the fuzzer past the checksums to the chunk contents.
+    png_set_crc_action(ctx.Png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#endif
 
     bool ok = false;
     Picture picture;
     png_uint_32 width = 0, height = 0;
-    int interlace = 0;
     std::uint64_t rawBytes = 0;
-    if (!ReadPngHeader(ctx, width, height, interlace, rawBytes)) {
+    if (!ReadPngHeader(ctx, width, height, rawBytes)) {
         error = kDamaged;
     } else if (!CheckPictureSize(width, height, maxPixels, error)) {
         // error set
     } else if (rawBytes > static_cast<std::uint64_t>(size) * kMaxDeflateRatio + 1024) {
         error = kDamaged;  // the file is far too short for the rows its header claims
+    } else if (!PrepareRows(ctx)) {
+        error = kDamaged;
     } else if (!CheckRowLayout(ctx, width)) {
         error = kUnsupportedKind;
     } else if (AllocatePicture(picture, width, height, error)) {

@@ -513,6 +513,8 @@ TEST_F(PictureFiles, BrokenInputsFailCleanlyAndLeaveTheImageAlone) {
         {"BMP claiming more rows than it holds", BmpWithSize(64, 5000), damaged},
         {"PNG claiming 100000 by 100000", fixtures::MakePngClaimingSize(100000, 100000), tooLarge},
         {"PNG claiming 10000 by 10000 in a few bytes", fixtures::MakePngClaimingSize(10000, 10000), damaged},
+        {"PNG claiming rows of 318 million pixels", fixtures::MakePngClaimingSize(0x13000003, 3), tooLarge},
+        {"PNG claiming one row of 100 million pixels", fixtures::MakePngClaimingSize(100000000, 1), damaged},
         {"random bytes", RandomBytes(4096, 5), notPicture},
         {"random bytes after BM", [] { Bytes b = RandomBytes(300, 6); b[0] = 'B'; b[1] = 'M'; return b; }(), nullptr},
         {"random bytes after a JPEG start", [] { Bytes b = RandomBytes(300, 7); b[0] = 0xFF; b[1] = 0xD8; b[2] = 0xFF; return b; }(), nullptr},
