@@ -213,3 +213,18 @@ TEST_F(Drawing, AReplacedTargetIsNeverWrittenThroughAStaleHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlankImages, SizesBeyondTheLimitGiveAnEmptyPictureWithoutOverflow) {
+    const std::int64_t big = std::int64_t{1} << 40;
+    CreateBlankImage(9, big, big);  // the product would overflow 64 bits
+    EXPECT_TRUE(ImageExists(9));
+    EXPECT_EQ(QueryImageWidth(9), 0);
+    CreateBlankImage(9, 3, 2);
+    EXPECT_EQ(QueryImageWidth(9), 3);
+    EXPECT_EQ(GetNativeImageHandle(9)->Pixels, std::vector<std::uint32_t>(6, 0u));
+    FreeAllImages();
+}
+
+}  // namespace
