@@ -1,0 +1,138 @@
+// mosswick-convert IN OUT ITEM [name=value ...]
+//
+// Converts a picture file without a window, through the same dispatch and engines as the
+// program: loads IN and fits it as Load Image does (aspect ratio kept), applies the given
+// levels, boxes and modes by their state names (ContrastLevel=60, DitheringBox=1,
+// SwapMode=3, GridMode=6, AspectRatioOff=1 ...), converts with the palette item ITEM and
+// writes OUT (PNG, BMP or JPEG by OUT's ending).
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/dispatch.h"
+#include "app/files.h"
+#include "app/state.h"
+#include "platform/numbers.h"
+#include "platform/picture.h"
+
+namespace {
+
+using Field = std::variant<Int*, Byte*>;
+
+std::map<std::string, Field> Settings() {
+    ProgramState& s = State;
+    return {
+        {"DitheringLevel", &s.DitheringLevel},
+        {"ContrastLevel", &s.ContrastLevel},
+        {"DarkDifferenceLevel", &s.DarkDifferenceLevel},
+        {"RgbEquivalentsLevel", &s.RgbEquivalentsLevel},
+        {"PenaltySaturationLevel", &s.PenaltySaturationLevel},
+        {"LightLevel", &s.LightLevel},
+        {"DominantColorLevel", &s.DominantColorLevel},
+        {"ProximityLevel", &s.ProximityLevel},
+        {"DitheringBox", &s.DitheringBox},
+        {"ContrastBox", &s.ContrastBox},
+        {"DarkDifferenceBox", &s.DarkDifferenceBox},
+        {"RgbEquivalentsBox", &s.RgbEquivalentsBox},
+        {"PenaltySaturationBox", &s.PenaltySaturationBox},
+        {"LightBox", &s.LightBox},
+        {"DominantColorBox", &s.DominantColorBox},
+        {"ProximityBox", &s.ProximityBox},
+        {"SwapMode", &s.SwapMode},
+        {"GridMode", &s.GridMode},
+        {"PixelColorMode", &s.PixelColorMode},
+        {"CorruptionLevel", &s.CorruptionLevel},
+        {"AspectRatioOff", &s.AspectRatioOff},
+        {"ResolutionOriginal", &s.ResolutionOriginal},
+        {"DominantCount", &s.DominantCount},
+    };
+}
+
+// What the event loop does with the boxes before a conversion: active bytes follow the
+// boxes; Contrast and Light sit at 38 while their box is off.
+void ApplyBoxes() {
+    ProgramState& s = State;
+    s.DitheringOn = s.DitheringBox;
+    s.DarkDifferenceOn = s.DarkDifferenceBox;
+    s.RgbEquivalentsOn = s.RgbEquivalentsBox;
+    s.PenaltySaturationOn = s.PenaltySaturationBox;
+    s.ProximityOn = s.ProximityBox;
+    if (!s.ContrastBox) s.ContrastLevel = 38;
+    if (!s.LightBox) s.LightLevel = 38;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: mosswick-convert IN OUT ITEM [name=value ...]\n"
+                 "  ITEM: a palette item id (3..348) or an Analysis item (1001, 1005, 1007, 1002)\n"
+                 "  names: the levels, boxes and modes of the program (ContrastLevel, DitheringBox, SwapMode, ...)\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) return Usage();
+    const std::string in = argv[1];
+    const std::string out = argv[2];
+    const Int item = ParseInteger(argv[3]);
+
+    ZeroProgramState();
+    SetStartupValues();
+    const auto settings = Settings();
+    for (int i = 4; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto eq = arg.find('=');
+        const auto found = eq == std::string::npos ? settings.end() : settings.find(arg.substr(0, eq));
+        if (found == settings.end()) {
+            std::fprintf(stderr, "mosswick-convert: unknown setting '%s'\n", arg.c_str());
+            return Usage();
+        }
+        const Int value = ParseInteger(arg.substr(eq + 1));
+        if (auto* p = std::get_if<Int*>(&found->second)) **p = value;
+        else *std::get<Byte*>(found->second) = static_cast<Byte>(value);
+    }
+    ApplyBoxes();
+
+    if (!ReadImageFile(1, in)) {
+        std::fprintf(stderr, "mosswick-convert: %s: %s\n", in.c_str(), LastImageError().c_str());
+        return 1;
+    }
+    State.FileWidth = QueryImageWidth(1);
+    State.FileHeight = QueryImageHeight(1);
+    State.ImageAspect = static_cast<float>(static_cast<double>(State.FileWidth) / static_cast<double>(State.FileHeight));
+    const WorkingSize fit = FitWorkingSize(State.FileWidth, State.FileHeight, State.AspectRatioOff == 0);
+    State.WorkingWidth = fit.Width;
+    State.WorkingHeight = fit.Height;
+    ScaleImageSmooth(1, fit.Width, fit.Height);
+    State.ImageLoaded = 1;
+    State.LastFilePath = in;
+
+    if (item >= 1000 && item <= 1007) RunAnalysisItem(item);
+    else if (FindPaletteItem(item) != nullptr) RunPaletteItem(item);
+    else {
+        std::fprintf(stderr, "mosswick-convert: %lld is not a palette item\n", static_cast<long long>(item));
+        return 2;
+    }
+    if (!ImageExists(2)) {
+        std::fprintf(stderr, "mosswick-convert: the conversion made no picture\n");
+        return 1;
+    }
+    std::string ending = TakeRightChars(out, 4);
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ImageFormat format = ImageFormatPng;
+    if (ending == ".bmp") format = ImageFormatBmp;
+    else if (ending == ".jpg" || ending == "jpeg") format = ImageFormatJpeg;
+    if (!WriteImageFile(2, out, format)) {
+        std::fprintf(stderr, "mosswick-convert: %s: %s\n", out.c_str(), LastImageError().c_str());
+        return 1;
+    }
+    std::printf("%s: %lld entries, %lldx%lld\n", State.PaletteTitle.c_str(), static_cast<long long>(State.PaletteCount),
+                static_cast<long long>(QueryImageWidth(2)), static_cast<long long>(QueryImageHeight(2)));
+    return 0;
+}
