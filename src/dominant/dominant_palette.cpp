@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "dominant/dominant.h"
 #include "limited/ranking.h"
+#include "palettes/catalogue.h"
 
 std::vector<Rgb> CollectChosenColours(const PaletteRows& table, Int n, std::span<const Int> places) {
     n = std::clamp<Int>(n, 0, 512);
-    const std::vector<bool> chosen = ChosenEntryFlags(places, n);
+    const std::vector<std::uint8_t> chosen = ChosenEntryFlags(places, n);
     std::vector<Rgb> colours;
     for (Int j = 1; j <= n; ++j) {
         if (!chosen[static_cast<std::size_t>(j)]) continue;
@@ -32,4 +34,12 @@ void StoreDominantPalette() {
     for (Int i = 1; i <= k; ++i) {
         for (std::size_t c = 1; c <= 3; ++c) State.PaletteTable[static_cast<std::size_t>(i)][c] = State.DominantPalette[static_cast<std::size_t>(i)][c];
     }
+}
+
+void BuildDominantCubePalette() {
+    State.PaletteTitle = "Dominant Colors";
+    State.NativeWidth = 1024;
+    State.NativeHeight = 768;
+    State.PaletteCount = 512;
+    StoreNineBitLattice();
 }

@@ -18,3 +18,9 @@ std::vector<Rgb> CollectChosenColours(const PaletteRows& table, Int n, std::span
 // order, PaletteCount := K and PaletteTable entries 1..K := DominantPalette rows 1..K.
 // Title, native size and PaletteTable rows above K stay as they are.
 void StoreDominantPalette();
+
+// The installation after an analysis: StoreDominantPalette, then the palette strip of the
+// K installed colours.
+void InstallDominantPalette();
+// The same, followed by the generic conversion to the K installed colours.
+void InstallDominantPaletteAndConvert();

@@ -69,7 +69,7 @@ std::vector<MarkedSwatch> LayOutMarkedStrip(Int n, Int placesRead, std::span<con
     if (!row) return swatches;
 
     const bool lowers = MarkedStripLowersRow(n, placesRead);
-    const std::vector<bool> chosen = ChosenEntryFlags(places, n);
+    const std::vector<std::uint8_t> chosen = ChosenEntryFlags(places, n);
     swatches.reserve(static_cast<std::size_t>(n));
     for (Int j = 1; j <= n; ++j) {
         MarkedSwatch swatch;

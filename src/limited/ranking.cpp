@@ -28,10 +28,10 @@ EntryRanking RankEntriesByUsage(std::span<const Int> counts, Int k) {
     return ranking;
 }
 
-std::vector<bool> ChosenEntryFlags(std::span<const Int> places, Int n) {
-    std::vector<bool> chosen(static_cast<std::size_t>(std::max<Int>(n, 0) + 1), false);
+std::vector<std::uint8_t> ChosenEntryFlags(std::span<const Int> places, Int n) {
+    std::vector<std::uint8_t> chosen(static_cast<std::size_t>(std::max<Int>(n, 0) + 1), 0);
     for (const Int entry : places) {
-        if (entry >= 1 && entry <= n) chosen[static_cast<std::size_t>(entry)] = true;
+        if (entry >= 1 && entry <= n) chosen[static_cast<std::size_t>(entry)] = 1;
     }
     return chosen;
 }

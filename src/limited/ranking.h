@@ -24,10 +24,10 @@ struct EntryRanking {
 // higher entry number first. Places after N hold 0 (only possible when N < K).
 EntryRanking RankEntriesByUsage(std::span<const Int> counts, Int k);
 
-// Chosen flags of entries 0..N (index = entry number): entry j is chosen when one of the
-// given places holds it. Places holding 0 or a number above N choose nothing; repeats
-// count once. Flag 0 is always false.
-std::vector<bool> ChosenEntryFlags(std::span<const Int> places, Int n);
+// Chosen flags of entries 0..N (index = entry number, 1 for chosen): entry j is chosen when
+// one of the given places holds it. Places holding 0 or a number above N choose nothing;
+// repeats count once. Flag 0 is always 0.
+std::vector<std::uint8_t> ChosenEntryFlags(std::span<const Int> places, Int n);
 
 // RankMostUsedEntries with K: reads PaletteCount and UsageCount[1..N], writes
 // SortedCount[1..512] and DominantIndex[1..K]; DominantIndex places above K keep what they

@@ -6,7 +6,7 @@
 
 void BuildChosenPalette(const PaletteRows& table, Int n, std::span<const Int> places, ChosenPalette& out) {
     n = std::clamp<Int>(n, 0, 512);
-    const std::vector<bool> chosen = ChosenEntryFlags(places, n);
+    const std::vector<std::uint8_t> chosen = ChosenEntryFlags(places, n);
     out.Count = 0;
     out.Table[0] = {0, 0, 0, 0};
     out.Entry[0] = 0;

@@ -80,9 +80,9 @@ TEST(RankEntriesByUsage, FullLatticeGivesKDifferentEntries) {
 
 TEST(ChosenEntryFlags, RepeatsZeroAndOutOfRangeChooseAsTheyShould) {
     const std::vector<Int> places{4, 0, 4, 9, 30};
-    const std::vector<bool> chosen = ChosenEntryFlags(places, 27);
+    const std::vector<std::uint8_t> chosen = ChosenEntryFlags(places, 27);
     ASSERT_EQ(chosen.size(), 28u);
-    for (Int j = 0; j <= 27; ++j) EXPECT_EQ(chosen[static_cast<std::size_t>(j)], j == 4 || j == 9) << j;
+    for (Int j = 0; j <= 27; ++j) EXPECT_EQ(chosen[static_cast<std::size_t>(j)] != 0, j == 4 || j == 9) << j;
 }
 
 class RankMostUsedEntriesState : public ::testing::Test {

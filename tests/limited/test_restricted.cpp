@@ -53,7 +53,8 @@ TEST(RestrictedMatching, EqualsTheFullSearchWithOnlyChosenEntriesAccepted) {
             std::vector<Int> places(static_cast<std::size_t>(k));
             std::uniform_int_distribution<Int> entry(1, n);
             for (Int& place : places) place = entry(rng);
-            const std::vector<bool> allowed = ChosenEntryFlags(places, n);
+            const std::vector<std::uint8_t> flags = ChosenEntryFlags(places, n);
+            const std::vector<bool> allowed(flags.begin(), flags.end());
             ChosenPalette chosen;
             BuildChosenPalette(table, n, places, chosen);
             for (const LiteralMatchSettings& s : variants) {
