@@ -1,14 +1,64 @@
-// Placeholder until the shell lands.
+// Start-up and end of the program.
 #include "app/shell.h"
 
+#include <cstdio>
 #include <cstdlib>
 
+#include "app/embedded_images.h"
+#include "app/main_window.h"
 #include "app/state.h"
+#include "platform/gui.h"
+#include "platform/picture.h"
+#include "platform/textfile.h"
 
-void StartProgram() {
-    ZeroProgramState();
-    SetStartupValues();
-    EndProgram();
+namespace {
+
+constexpr std::int64_t kFirstInterfaceImage = 2000;
+constexpr std::int64_t kLastInterfaceImage = 2043;
+
+void LoadInterfaceImages() {
+    for (std::int64_t number = kFirstInterfaceImage; number <= kLastInterfaceImage; ++number) {
+        for (std::size_t i = 0; i < kEmbeddedImageCount; ++i) {
+            if (kEmbeddedImages[i].Number == number) {
+                LoadEmbeddedImage(number, kEmbeddedImages[i].Data, kEmbeddedImages[i].Size);
+                break;
+            }
+        }
+    }
 }
 
-void EndProgram() { std::exit(0); }
+}  // namespace
+
+void PrepareProgram() {
+    ZeroProgramState();
+    StartPlatform();
+    // The work tables live inside the state, zero-filled above; nothing to allocate.
+    RegisterPngEncoder();
+    RegisterPngDecoder();
+    RegisterJpegEncoder();
+    RegisterJpegDecoder();
+    RegisterJpeg2000Decoder();
+    SetStartupValues();
+    LoadInterfaceImages();
+    ForgetMainWindow();
+}
+
+void StartProgram() {
+    PrepareProgram();
+    RunMainWindow();
+}
+
+void EndProgram() {
+    ReleasePlatform();
+    CloseAllFiles();
+    FreeAllImages();
+    std::fflush(nullptr);
+    std::exit(0);
+}
+
+void RunMainWindow() {
+    BuildMainWindow();
+    for (;;) {
+        RunMainLoopPass();
+    }
+}

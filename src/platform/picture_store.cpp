@@ -13,7 +13,9 @@ std::map<std::int64_t, Picture>& Images() {
 
 void CreateBlankImage(std::int64_t id, std::int64_t width, std::int64_t height) {
     Picture picture;
-    if (width > 0 && height > 0 && width * height <= kMaxPicturePixels) {
+    // Each side is tested first so that the product cannot overflow.
+    if (width > 0 && height > 0 && width <= kMaxPicturePixels && height <= kMaxPicturePixels &&
+        width * height <= kMaxPicturePixels) {
         picture.Width = width;
         picture.Height = height;
         picture.Pixels.assign(static_cast<std::size_t>(width * height), 0u);

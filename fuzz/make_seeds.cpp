@@ -1,0 +1,183 @@
+// Writes small valid pictures of every readable kind as starting corpora for the fuzz
+// targets: make_fuzz_seeds FOLDER creates FOLDER/fuzz_<name>/ for each target. The
+// format-specific targets get the files without the magic bytes their harness adds.
+#include <cstdio>  // before jpeglib.h
+
+#include <jpeglib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pictures/picture_fixtures.h"
+#include "platform/picture.h"
+
+namespace {
+
+using fixtures::Bytes;
+namespace fs = std::filesystem;
+
+Bytes Encode(const Picture& p, ImageFormat format) {
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EncodePicture(p, format, out, error);
+    return out;
+}
+
+Bytes ProgressiveJpeg(const Picture& p) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(p.Width);
+    info.image_height = static_cast<JDIMENSION>(p.Height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(p.Width) * 3);
+    while (info.next_scanline < info.image_height) {
+        for (std::int64_t x = 0; x < p.Width; ++x) {
+            const std::uint32_t c = p.At(x, info.next_scanline);
+            row[3 * x] = static_cast<JSAMPLE>(ColorRed(c));
+            row[3 * x + 1] = static_cast<JSAMPLE>(ColorGreen(c));
+            row[3 * x + 2] = static_cast<JSAMPLE>(ColorBlue(c));
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+void Save(const fs::path& folder, const std::string& name, const Bytes& bytes, std::size_t strip) {
+    if (bytes.size() <= strip) return;
+    fixtures::WriteFile((folder / name).string(), Bytes(bytes.begin() + static_cast<long>(strip), bytes.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const fs::path root = argv[1];
+    for (const char* name : {"fuzz_bmp", "fuzz_png", "fuzz_jpeg", "fuzz_jpeg2000", "fuzz_decode"}) {
+        fs::create_directories(root / name);
+    }
+    const Picture noisy = fixtures::NoisyPicture(7, 5);
+    const Picture smooth = fixtures::SmoothPicture(24, 17);
+
+    std::vector<std::pair<std::string, Bytes>> bmps, pngs, jpegs, j2ks;
+    bmps.push_back({"rgb24", Encode(noisy, ImageFormatBmp)});
+    {
+        fixtures::BmpSpec s;
+        s.Width = 5;
+        s.Height = -3;
+        s.BitsPerPixel = 8;
+        s.Palette = {PackColor(1, 2, 3), PackColor(200, 100, 50), PackColor(0, 255, 0)};
+        s.StoredRows = {{0, 1, 2, 1, 0}, {2, 2, 2, 2, 2}, {1, 0, 1, 0, 1}};
+        bmps.push_back({"pal8-topdown", fixtures::MakeBmp(s)});
+        s.BitsPerPixel = 4;
+        s.Height = 2;
+        s.StoredRows = {{0x01, 0x21, 0x00}, {0x22, 0x11, 0x00}};
+        bmps.push_back({"pal4", fixtures::MakeBmp(s)});
+        s.BitsPerPixel = 1;
+        s.Palette = {0, 0xFFFFFF};
+        s.StoredRows = {{0xA8}, {0x50}};
+        bmps.push_back({"pal1", fixtures::MakeBmp(s)});
+        fixtures::BmpSpec t;
+        t.Width = 2;
+        t.Height = 2;
+        t.BitsPerPixel = 32;
+        t.HeaderSize = 124;
+        t.Compression = 3;
+        t.Masks[0] = 0x00FF0000u;
+        t.Masks[1] = 0x0000FF00u;
+        t.Masks[2] = 0x000000FFu;
+        t.StoredRows = {{1, 2, 3, 0, 4, 5, 6, 0}, {7, 8, 9, 0, 10, 11, 12, 0}};
+        bmps.push_back({"bitfields32-v5", fixtures::MakeBmp(t)});
+        t.BitsPerPixel = 16;
+        t.HeaderSize = 40;
+        t.Masks[0] = 0xF800u;
+        t.Masks[1] = 0x07E0u;
+        t.Masks[2] = 0x001Fu;
+        t.StoredRows = {{0x00, 0xF8, 0xE0, 0x07}, {0x1F, 0x00, 0xFF, 0xFF}};
+        bmps.push_back({"bitfields16", fixtures::MakeBmp(t)});
+    }
+
+    pngs.push_back({"rgb", Encode(noisy, ImageFormatPng)});
+    {
+        fixtures::PngSpec s;
+        s.Width = 6;
+        s.Height = 2;
+        s.BitDepth = 2;
+        s.ColourType = 3;
+        s.PaletteRgb = {10, 20, 30, 200, 100, 0, 0, 0, 255};
+        s.TransparencyAlpha = {0, 128};
+        s.Rows = {{0x1B, 0x40}, {0x24, 0x90}};
+        pngs.push_back({"pal2-trns", fixtures::MakePng(s)});
+        fixtures::PngSpec g;
+        g.Width = 3;
+        g.Height = 3;
+        g.BitDepth = 16;
+        g.ColourType = 4;
+        g.Interlaced = true;
+        g.Rows = std::vector<Bytes>(3, Bytes{0x10, 0x20, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x12, 0x34});
+        pngs.push_back({"grey-alpha16-interlaced", fixtures::MakePng(g)});
+        fixtures::PngSpec l;
+        l.Width = 9;
+        l.Height = 1;
+        l.BitDepth = 1;
+        l.ColourType = 0;
+        l.TransparentGrey = 1;
+        l.Rows = {{0xA5, 0x80}};
+        pngs.push_back({"grey1-trns", fixtures::MakePng(l)});
+    }
+
+    jpegs.push_back({"baseline", Encode(smooth, ImageFormatJpeg)});
+    jpegs.push_back({"progressive", ProgressiveJpeg(smooth)});
+    {
+        Bytes samples(16 * 9);
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i * 5);
+        jpegs.push_back({"grey", fixtures::MakeGreyJpeg(16, 9, samples)});
+    }
+
+    {
+        std::vector<std::int32_t> rgb;
+        for (int c = 0; c < 3; ++c) {
+            for (std::uint32_t px : noisy.Pixels) rgb.push_back(static_cast<std::int32_t>((px >> (8 * c)) & 0xFF));
+        }
+        j2ks.push_back({"rgb8", fixtures::MakeJpeg2000(7, 5, 3, 8, rgb)});
+        std::vector<std::int32_t> grey(8 * 6);
+        for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::int32_t>(i * 85 % 4096);
+        j2ks.push_back({"grey12", fixtures::MakeJpeg2000(8, 6, 1, 12, grey)});
+    }
+
+    for (auto& [name, bytes] : bmps) {
+        Save(root / "fuzz_bmp", name, bytes, 2);
+        Save(root / "fuzz_decode", "bmp-" + name, bytes, 0);
+    }
+    for (auto& [name, bytes] : pngs) {
+        Save(root / "fuzz_png", name, bytes, 8);
+        Save(root / "fuzz_decode", "png-" + name, bytes, 0);
+    }
+    for (auto& [name, bytes] : jpegs) {
+        Save(root / "fuzz_jpeg", name, bytes, 3);
+        Save(root / "fuzz_decode", "jpeg-" + name, bytes, 0);
+    }
+    for (auto& [name, bytes] : j2ks) {
+        Save(root / "fuzz_jpeg2000", name, bytes, 4);
+        Save(root / "fuzz_decode", "j2k-" + name, bytes, 0);
+    }
+    return 0;
+}

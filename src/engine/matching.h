@@ -1,0 +1,123 @@
+// Nearest-entry matching: the channel swap, the distance under the effect settings, the
+// Penalty Saturation and Dominant Color tests, and the search over the palette entries.
+//
+// Two implementations give the same entry for every pixel: the literal search
+// (MatchPixelReference: three powers and a square root per entry, the test oracle) and
+// PaletteMatcher, which prepares per-conversion tables, searches once per distinct pixel
+// value and uses exact integer or table arithmetic for the distances.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "app/state.h"
+#include "engine/memo_table.h"
+#include "engine/parameters.h"
+#include "engine/prepass.h"
+
+namespace engine {
+
+// The search record before any entry was accepted.
+constexpr Int kNoDistance = 1000000000;
+
+struct MatchSettings {
+    Int DistanceExponent = 2;   // p
+    Int PenaltyTolerance = 0;   // t, used when PenaltyOn
+    Int DominantThreshold = 0;  // T, used when DominantOn
+    bool PenaltyOn = false;     // Penalty Saturation
+    bool DominantOn = false;    // the Dominant Color filter
+};
+
+struct MatchResult {
+    Int BestIndex = 0;              // 0 when no entry was accepted
+    Int BestDistance = kNoDistance; // rounded distance of the entry accepted last
+};
+
+// The channel swap by SwapMode (1 "Standard" .. 6 "RGB > GBR"): from the plane values to the
+// channels that are matched. Any other mode keeps the channels.
+void SwapChannels(int swapMode, Int red, Int green, Int blue, Int& pixelRed, Int& pixelGreen, Int& pixelBlue);
+
+// The Dominant Color filter for entry (pr, pg, pb) and pixel (R, G, B) with threshold T.
+bool PassesDominantTest(Int pr, Int pg, Int pb, Int R, Int G, Int B, Int threshold);
+
+// `allowed`: nullptr, or flags indexed by entry number 0..count; an entry whose flag is 0 is
+// never accepted (the restricted pass of the limited-colour conversion).
+MatchResult MatchPixelReference(Int R, Int G, Int B, const PaletteRows& palette, Int count,
+                                const MatchSettings& settings, const std::uint8_t* allowed = nullptr);
+
+class PaletteMatcher {
+public:
+    // Prepares the search over entries 1..count for one pass. Pixels whose channels all lie
+    // in [channelLow, channelHigh] take the prepared fast search; any other pixel the literal
+    // one. `expectedPixels` sizes the per-value memory. `allowed` must stay valid during the pass.
+    void Prepare(const PaletteRows& palette, Int count, const MatchSettings& settings,
+                 const std::uint8_t* allowed, Int channelLow, Int channelHigh, std::size_t expectedPixels);
+
+    // The entry accepted for the swapped pixel (R, G, B); 0 when none.
+    Int Match(Int R, Int G, Int B);
+
+    // Which search the last Prepare chose (for tests and benchmarks).
+    enum class Method { None, SquaredFloat, SquaredInteger, PowerTable, Literal };
+    Method ChosenMethod() const { return method_; }
+
+private:
+    Int Search(Int R, Int G, Int B) const;
+    Int SearchSquaredFloat(Int R, Int G, Int B) const;
+    Int SearchSquaredInteger(Int R, Int G, Int B) const;
+    Int SearchPowerTable(Int R, Int G, Int B) const;
+    int FailCode(Int R, Int G, Int B) const;
+    Int Bound(Int record) const;
+
+    const PaletteRows* palette_ = nullptr;
+    Int count_ = 0;
+    MatchSettings settings_;
+    const std::uint8_t* allowed_ = nullptr;
+    Method method_ = Method::None;
+    Int low_ = 0, high_ = 0;
+
+    // The entries that may be accepted, in palette order.
+    std::vector<std::int32_t> index_;
+    std::vector<Int> red_, green_, blue_;
+    std::vector<std::int32_t> code_;  // Dominant Color class of the entry (3 bits)
+    std::vector<float> fRed_, fGreen_, fBlue_;  // padded to a multiple of 8
+    std::vector<std::int32_t> fCode_;
+    std::vector<double> power_;                 // power_[d - powerLow_] = d^p
+    Int powerLow_ = 0;
+
+    MemoTable<std::int32_t> memo_;
+    struct TripleHash {
+        std::size_t operator()(const std::array<Int, 3>& t) const {
+            return std::hash<Int>()(t[0]) ^ (std::hash<Int>()(t[1]) * 31) ^ (std::hash<Int>()(t[2]) * 131);
+        }
+    };
+    std::unordered_map<std::array<Int, 3>, std::int32_t, TripleHash> outliers_;
+};
+
+// Matches pixels x 0..width-1 (outer), y 0..height-1 (inner) of `source`: the values at [x][y]
+// are swapped by `swapMode` and searched. indices[x * height + y] receives the accepted entry.
+// `lastPixel` (optional) receives the last pixel's swapped channels.
+struct SwappedPixel {
+    Int Red = 0, Green = 0, Blue = 0;
+};
+void MatchPlanes(const PlaneSet& source, Int width, Int height, int swapMode, const PaletteRows& palette,
+                 Int count, const MatchSettings& settings, const std::uint8_t* allowed, PaletteMatcher& matcher,
+                 std::vector<std::int32_t>& indices, const ColumnCallback& afterColumn = {},
+                 SwappedPixel* lastPixel = nullptr);
+
+// The same pass with the literal search for every pixel (test oracle and benchmark baseline).
+void MatchPlanesReference(const PlaneSet& source, Int width, Int height, int swapMode, const PaletteRows& palette,
+                          Int count, const MatchSettings& settings, const std::uint8_t* allowed,
+                          std::vector<std::int32_t>& indices);
+
+// output[x][y] := the colour of palette row indices[x * height + y] (row 0 is black).
+void WriteEntryColours(const std::vector<std::int32_t>& indices, Int width, Int height, const PaletteRows& palette,
+                       PlaneSet& output);
+
+// The smallest non-negative double S with sqrt(S) >= bound, so that for every S >= 0:
+// sqrt(S) < bound exactly when S < the result.
+double SquareThreshold(double bound);
+
+}  // namespace engine

@@ -1,0 +1,257 @@
+// Windows, numbered controls and their replacement, image views and the menu bar layout.
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+
+#include "gui_fixture.h"
+
+using driver::ControlKind;
+
+namespace {
+int clicks = 0;
+void CountClick() { ++clicks; }
+}  // namespace
+
+class Windows : public GuiTest {};
+
+TEST_F(Windows, InnerHeightReadBackIncludesTheMenuBar) {
+    CreateWindowFrame(0, 40, 30, 1027, 515, "Main", 0);
+    CreateIconMenuBar(1, 0);
+    AddMenuTitle(" File ");
+    AddMenuItem(1, "Load Image ");
+    CreateWindowFrame(5, 10, 10, 300, 200, "No bar", 0);
+
+    // What the program asked for is what it reads back, so a rebuild keeps the outer size.
+    EXPECT_EQ(GetWindowFrameInnerWidth(0), 1027);
+    EXPECT_EQ(GetWindowFrameInnerHeight(0), 515);
+    EXPECT_EQ(GetWindowFrameInnerHeight(5), 200);
+
+    QWidget* frame = FrameTitled("Main");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->size(), QSize(1027, 515));
+    QMenuBar* bar = frame->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->height(), 0);
+    EXPECT_EQ(bar->geometry().topLeft(), QPoint(0, 0));
+
+    // Controls sit in client coordinates under the bar, which took its height from the client area.
+    UseWindowFrame(0);
+    CreatePushButton(9999, 306, 405, 208, 21, "START CONVERSION");
+    auto info = driver::Control(9999);
+    EXPECT_EQ(info.Window, 0);
+    EXPECT_EQ(info.X, 306);
+    EXPECT_EQ(info.Y, 405);
+    QPushButton* button = frame->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->mapTo(frame, QPoint(0, 0)), QPoint(306, 405 + bar->height()));
+    EXPECT_EQ(button->parentWidget()->height(), 515 - bar->height());
+
+    // The frame is fixed in size: the user cannot resize it.
+    EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+TEST_F(Windows, PlacementCentringAndMinimiseBox) {
+    CreateWindowFrame(2, 231, 52, 559, 356, " Authors", 0);
+    EXPECT_EQ(GetWindowFrameLeft(2), 231);
+    EXPECT_EQ(GetWindowFrameTop(2), 52);
+
+    CreateWindowFrame(0, -1, -1, 400, 300, " Mosswick 3.0  (x64)", WindowCentered | WindowMinimizeBox);
+    QWidget* frame = FrameTitled(" Mosswick 3.0  (x64)");
+    ASSERT_NE(frame, nullptr);
+    const QRect screen = frame->screen()->geometry();
+    const QRect outer = frame->frameGeometry();
+    EXPECT_EQ(GetWindowFrameLeft(0), screen.x() + (screen.width() - std::min(screen.width(), outer.width())) / 2);
+    EXPECT_EQ(GetWindowFrameTop(0), screen.y() + (screen.height() - std::min(screen.height(), outer.height())) / 2);
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    // A window larger than the screen starts at the screen's edge.
+    CreateWindowFrame(3, 0, 0, screen.width() + 100, 100, "Wide", WindowCentered);
+    EXPECT_EQ(GetWindowFrameLeft(3), screen.x());
+}
+
+TEST_F(Windows, ReopeningANumberClosesTheOldWindowWithEverythingInIt) {
+    CreateWindowFrame(0, 0, 0, 300, 200, "First", 0);
+    CreateIconMenuBar(1, 0);
+    AddMenuTitle(" File ");
+    AddMenuItem(1, "Load Image ");
+    CreatePushButton(9997, 10, 10, 80, 21, "LOAD IMAGE");
+    CreateCheckBox(5666, 10, 40, 17, 17, "");
+    BindControlCallback(9997, CountClick);
+    CreateWindowFrame(1, 0, 0, 100, 100, "Other", 0);
+    CreatePushButton(6050, 5, 5, 80, 21, "OK");
+
+    driver::ClickControl(9997);
+    driver::ChooseMenuItem(1);
+    driver::RequestClose(0);
+    driver::ClickControl(6050);
+    ASSERT_EQ(driver::PendingEvents(), 4u);
+
+    clicks = 0;
+    CreateWindowFrame(0, 0, 0, 300, 200, "Second", 0);
+    EXPECT_EQ(driver::WindowTitle(0), "Second");
+    EXPECT_EQ(FrameTitled("First"), nullptr);
+    EXPECT_FALSE(ControlExists(9997));
+    EXPECT_FALSE(ControlExists(5666));
+    EXPECT_TRUE(ControlExists(6050));
+    EXPECT_TRUE(driver::MenuItems(0).empty());
+    EXPECT_FALSE(IsMenuItemChecked(1));
+    // Only the other window's event survives, and the dropped click runs no callback.
+    EXPECT_EQ(driver::PendingEvents(), 1u);
+    EXPECT_EQ(PollForEvent(0), EventControl);
+    EXPECT_EQ(GetEventControl(), 6050);
+    EXPECT_EQ(clicks, 0);
+
+    // A new control under an old number starts without the old binding.
+    CreatePushButton(9997, 10, 10, 80, 21, "LOAD IMAGE");
+    driver::ClickControl(9997);
+    Drain();
+    EXPECT_EQ(clicks, 0);
+
+    CloseWindowFrame(0);
+    EXPECT_FALSE(WindowFrameExists(0));
+    EXPECT_EQ(driver::OpenWindows(), std::vector<std::int64_t>{1});
+}
+
+TEST_F(Windows, ReusingAControlNumberReplacesTheControl) {
+    CreateWindowFrame(0, 0, 0, 600, 400, "W", 0);
+    CreateTextLabelWithStyle(203, 5, 380, 250, 20, "Dithering", 0);
+    CreateWindowFrame(1, 0, 0, 300, 300, "Info", 0);
+    UseWindowFrame(0);
+    CreateScrollBar(203, 5, 406, 250, 20, 0, 100, 20);
+
+    auto info = driver::Control(203);
+    EXPECT_EQ(info.Kind, ControlKind::ScrollBar);
+    EXPECT_EQ(info.Y, 406);
+    EXPECT_EQ(driver::Controls(0).size(), 1u);
+    QWidget* frame = FrameTitled("W");
+    ASSERT_NE(frame, nullptr);
+    // The old label is really gone, not only hidden.
+    EXPECT_TRUE(frame->findChildren<QLabel*>().isEmpty());
+
+    FreeControl(203);
+    EXPECT_FALSE(ControlExists(203));
+    EXPECT_EQ(driver::Control(203).Kind, ControlKind::None);
+    EXPECT_TRUE(frame->findChildren<QScrollBar*>().isEmpty());
+}
+
+TEST_F(Windows, ImageViewTakesItsPictureSizeAndKeepsItsCopy) {
+    MakeImage(1, 30, 20, PackColor(255, 0, 0));
+    CreateWindowFrame(0, 0, 0, 600, 400, "W", 0);
+
+    struct Case {
+        std::int64_t image;
+        unsigned style;
+        std::int64_t width, height;
+    } cases[] = {
+        {1, 0, 30, 20},           // the picture's size, whatever was asked
+        {1, ViewSunken, 34, 24},  // plus 2 on each side for the sunken border
+        {77, ViewSunken, 64, 48}, // no such image: the given size
+    };
+    std::int64_t id = 10;
+    for (const Case& c : cases) {
+        CreateImageViewWithStyle(id, 512, 0, 64, 48, c.image, c.style);
+        auto info = driver::Control(id);
+        EXPECT_EQ(info.Width, c.width) << id;
+        EXPECT_EQ(info.Height, c.height) << id;
+        EXPECT_EQ(info.Sunken, c.style == ViewSunken) << id;
+        EXPECT_EQ(info.ImageId, c.image == 1 ? 1 : -1) << id;
+        ++id;
+    }
+
+    // The view copied the picture: drawing on the image later does not show until refreshed.
+    QWidget* frame = FrameTitled("W");
+    auto pixelOfView = [&](std::int64_t viewId) {
+        auto info = driver::Control(viewId);
+        for (QLabel* l : frame->findChildren<QLabel*>())
+            if (l->geometry() == QRect(int(info.X), int(info.Y), int(info.Width), int(info.Height)))
+                return l->pixmap().toImage().pixel(0, 0);
+        return QRgb(0);
+    };
+    EXPECT_EQ(pixelOfView(10), qRgb(255, 0, 0));
+    for (auto& px : GetNativeImageHandle(1)->Pixels) px = PackColor(0, 0, 255);
+    EXPECT_EQ(pixelOfView(10), qRgb(255, 0, 0));
+    SetImageViewImage(10, 1);
+    EXPECT_EQ(pixelOfView(10), qRgb(0, 0, 255));
+
+    // A new picture of another size resizes the view; -1 clears it.
+    MakeImage(2, 8, 6, PackColor(0, 255, 0));
+    SetImageViewImage(11, 2);
+    EXPECT_EQ(driver::Control(11).Width, 12);
+    EXPECT_EQ(driver::Control(11).Height, 10);
+    SetImageViewImage(11, -1);
+    EXPECT_EQ(driver::Control(11).ImageId, -1);
+}
+
+TEST_F(Windows, ImageButtonsKeepTheirSizeAndReportClicks) {
+    MakeImage(2018, 512, 388, PackColor(1, 2, 3));
+    CreateWindowFrame(0, 0, 0, 1027, 515, "W", 0);
+    CreateImageButton(9996, 0, 0, 512, 388, 2018);
+    CreateProgressBar(100, 0, 460, 200, 10, 0, 100);
+    auto info = driver::Control(9996);
+    EXPECT_EQ(info.Kind, ControlKind::ImageButton);
+    EXPECT_EQ(info.Width, 512);
+    EXPECT_EQ(info.Height, 388);
+    EXPECT_EQ(info.ImageId, 2018);
+    driver::ClickControl(9996);
+    EXPECT_EQ(PollForEvent(0), EventControl);
+    EXPECT_EQ(GetEventControl(), 9996);
+
+    // A progress bar is set by the program only, within its range.
+    const std::pair<std::int64_t, std::int64_t> cases[] = {{42, 42}, {150, 100}, {-3, 0}};
+    for (auto [asked, got] : cases) {
+        SetControlValue(100, asked);
+        EXPECT_EQ(GetControlValue(100), got) << asked;
+        EXPECT_EQ(driver::Control(100).Value, got) << asked;
+    }
+    EXPECT_EQ(driver::PendingEvents(), 0u);
+}
+
+TEST_F(Windows, LabelsAndButtonsShowTheirTextLiterally) {
+    CreateWindowFrame(0, 0, 0, 600, 400, "Fish & Chips [*]", 0);
+    CreateTextLabelWithStyle(1, 0, 0, 200, 20, "<b>x</b> & y", LabelSunken | LabelCentered);
+    CreatePushButton(2, 0, 30, 80, 21, "Save & Go");
+    CreateCheckBox(3, 0, 60, 80, 17, "R&D");
+
+    EXPECT_EQ(driver::WindowTitle(0), "Fish & Chips [*]");
+    auto label = driver::Control(1);
+    EXPECT_EQ(label.Text, "<b>x</b> & y");
+    EXPECT_TRUE(label.Sunken);
+    EXPECT_EQ(driver::Control(2).Text, "Save & Go");
+    EXPECT_EQ(driver::Control(3).Text, "R&D");
+    EXPECT_EQ(GetControlText(2), "Save & Go");
+
+    QWidget* frame = FrameTitled("Fish & Chips [*][*]");
+    ASSERT_NE(frame, nullptr);
+    QLabel* real = frame->findChild<QLabel*>();
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(real->alignment() & Qt::AlignHCenter);
+    // The button's "&" is doubled so that it is drawn and not taken as a shortcut.
+    EXPECT_EQ(frame->findChild<QPushButton*>()->text(), QString("Save && Go"));
+
+    SetControlText(1, "Path: C:\\a&b");
+    EXPECT_EQ(driver::Control(1).Text, "Path: C:\\a&b");
+    SetControlHidden(2, true);
+    EXPECT_TRUE(IsControlHidden(2));
+    EXPECT_TRUE(driver::Control(2).Hidden);
+    SetControlHidden(2, false);
+    EXPECT_FALSE(driver::Control(2).Hidden);
+}
+
+TEST_F(Windows, ClickableLabelsReportClicksOthersDoNot) {
+    CreateWindowFrame(2, 0, 0, 559, 356, " Authors", 0);
+    CreateTextLabelWithStyle(6032, 1, 40, 559, 18, "maker", LabelCentered | LabelReportsClicks);
+    CreateTextLabelWithStyle(6035, 1, 93, 559, 18, "credit", LabelCentered);
+    driver::ClickControl(6035);
+    EXPECT_EQ(driver::PendingEvents(), 0u);
+    driver::ClickControl(6032);
+    EXPECT_EQ(PollForEvent(0), EventControl);
+    EXPECT_EQ(GetEventControl(), 6032);
+    EXPECT_EQ(GetEventWindow(), 2);
+}

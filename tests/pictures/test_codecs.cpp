@@ -1,0 +1,577 @@
+// Reading and writing pictures: round trips, every reader's variants, and broken inputs.
+#include <gtest/gtest.h>
+
+#include <cstdio>  // before jpeglib.h
+
+#include <jpeglib.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "pictures/picture_fixtures.h"
+#include "platform/picture.h"
+
+using fixtures::Bytes;
+
+namespace {
+
+constexpr std::int64_t kImage = 7;
+
+std::uint32_t U32BE(const Bytes& b, std::size_t at) {
+    return (static_cast<std::uint32_t>(b[at]) << 24) | (static_cast<std::uint32_t>(b[at + 1]) << 16) |
+           (static_cast<std::uint32_t>(b[at + 2]) << 8) | b[at + 3];
+}
+std::uint32_t U32LE(const Bytes& b, std::size_t at) {
+    return b[at] | (static_cast<std::uint32_t>(b[at + 1]) << 8) | (static_cast<std::uint32_t>(b[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+std::uint32_t U16LE(const Bytes& b, std::size_t at) { return b[at] | (static_cast<std::uint32_t>(b[at + 1]) << 8); }
+
+Picture Decode(const Bytes& bytes) {
+    Picture picture;
+    std::string error;
+    EXPECT_TRUE(DecodePicture(bytes.data(), bytes.size(), picture, error)) << error;
+    return picture;
+}
+
+void ExpectPixels(const Picture& picture, std::int64_t width, std::int64_t height,
+                  const std::vector<std::uint32_t>& pixels) {
+    ASSERT_EQ(picture.Width, width);
+    ASSERT_EQ(picture.Height, height);
+    ASSERT_EQ(picture.Pixels.size(), pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        EXPECT_EQ(picture.Pixels[i], pixels[i]) << "pixel " << i % width << "," << i / width;
+    }
+}
+
+class PictureFiles : public ::testing::Test {
+protected:
+    void TearDown() override { FreeAllImages(); }
+    fixtures::TempFolder temp;
+};
+
+// ---- writers and round trips ---------------------------------------------------------
+
+TEST_F(PictureFiles, PngAndBmpRoundTripsKeepEveryPixel) {
+    for (ImageFormat format : {ImageFormatPng, ImageFormatBmp}) {
+        for (auto [w, h] : {std::pair<int, int>{1, 1}, {5, 3}, {64, 17}, {3, 40}}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << " size " << w << "x" << h);
+            const Picture original = fixtures::NoisyPicture(w, h, static_cast<std::uint32_t>(w * 31 + h));
+            SetImage(1, original);
+            const std::string path = temp.Path("round");
+            ASSERT_TRUE(WriteImageFile(1, path, format)) << LastImageError();
+            ASSERT_TRUE(ReadImageFile(2, path)) << LastImageError();
+            ExpectPixels(*GetNativeImageHandle(2), w, h, original.Pixels);
+        }
+    }
+}
+
+TEST_F(PictureFiles, BmpHasTheStandard54ByteHeadersAndPaddedBottomUpRows) {
+    // 5 by 3: rows of 15 bytes padded to 16.
+    Picture picture = fixtures::SolidPicture(5, 3, PackColor(1, 2, 3));
+    picture.At(0, 0) = PackColor(0xAA, 0xBB, 0xCC);  // top-left: first pixel of the last stored row
+    picture.At(4, 2) = PackColor(0x11, 0x22, 0x33);  // bottom-right: last pixel of the first stored row
+    std::vector<std::uint8_t> bmp;
+    std::string error;
+    ASSERT_TRUE(EncodePicture(picture, ImageFormatBmp, bmp, error)) << error;
+    ASSERT_EQ(bmp.size(), 54u + 3 * 16);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(U32LE(bmp, 2), 102u);  // file size
+    EXPECT_EQ(U32LE(bmp, 6), 0u);    // two reserved words
+    EXPECT_EQ(U32LE(bmp, 10), 54u);  // pixel data offset
+    EXPECT_EQ(U32LE(bmp, 14), 40u);  // information header size
+    EXPECT_EQ(U32LE(bmp, 18), 5u);
+    EXPECT_EQ(U32LE(bmp, 22), 3u);  // positive: bottom-up
+    EXPECT_EQ(U16LE(bmp, 26), 1u);
+    EXPECT_EQ(U16LE(bmp, 28), 24u);
+    EXPECT_EQ(U32LE(bmp, 30), 0u);   // no compression
+    EXPECT_EQ(U32LE(bmp, 34), 48u);  // image size: height times row length
+    for (std::size_t at : {38u, 42u, 46u, 50u}) EXPECT_EQ(U32LE(bmp, at), 0u) << at;
+    // First stored row is the bottom one, pixels as B, G, R, then one padding byte.
+    EXPECT_EQ(bmp[54 + 12], 0x33);
+    EXPECT_EQ(bmp[54 + 13], 0x22);
+    EXPECT_EQ(bmp[54 + 14], 0x11);
+    EXPECT_EQ(bmp[54 + 15], 0);
+    EXPECT_EQ(bmp[54 + 32], 0xCC);
+    EXPECT_EQ(bmp[54 + 33], 0xBB);
+    EXPECT_EQ(bmp[54 + 34], 0xAA);
+}
+
+TEST_F(PictureFiles, PngIsEightBitRgbUnfilteredAtTopCompression) {
+    const Picture picture = fixtures::NoisyPicture(37, 11);
+    std::vector<std::uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(EncodePicture(picture, ImageFormatPng, png, error)) << error;
+
+    // Walk the chunks: IHDR fields, then all IDAT data joined.
+    ASSERT_GT(png.size(), 33u);
+    std::size_t at = 8;
+    Bytes idat;
+    bool sawHeader = false;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = U32BE(png, at);
+        const std::string type(png.begin() + static_cast<long>(at) + 4, png.begin() + static_cast<long>(at) + 8);
+        const std::size_t data = at + 8;
+        if (type == "IHDR") {
+            sawHeader = true;
+            EXPECT_EQ(U32BE(png, data), 37u);
+            EXPECT_EQ(U32BE(png, data + 4), 11u);
+            EXPECT_EQ(png[data + 8], 8) << "bit depth";
+            EXPECT_EQ(png[data + 9], 2) << "colour type RGB";
+            EXPECT_EQ(png[data + 12], 0) << "interlace";
+        } else if (type == "IDAT") {
+            idat.insert(idat.end(), png.begin() + static_cast<long>(data),
+                        png.begin() + static_cast<long>(data + length));
+        }
+        at = data + length + 4;
+    }
+    ASSERT_TRUE(sawHeader);
+    ASSERT_GE(idat.size(), 2u);
+    // zlib header: deflate (method 8), and level 3 of 0..3 in the FLEVEL bits: level 9.
+    EXPECT_EQ(idat[0] & 0x0F, 8);
+    EXPECT_EQ(idat[1] >> 6, 3);
+
+    const std::size_t rowLength = 1 + 3 * 37;
+    Bytes raw(rowLength * 11 + 16);
+    uLongf rawSize = static_cast<uLongf>(raw.size());
+    ASSERT_EQ(uncompress(raw.data(), &rawSize, idat.data(), static_cast<uLong>(idat.size())), Z_OK);
+    ASSERT_EQ(rawSize, rowLength * 11);
+    for (int y = 0; y < 11; ++y) {
+        EXPECT_EQ(raw[static_cast<std::size_t>(y) * rowLength], 0) << "filter byte of row " << y;
+        const std::uint32_t first = picture.At(0, y);
+        EXPECT_EQ(raw[y * rowLength + 1], ColorRed(first));
+        EXPECT_EQ(raw[y * rowLength + 2], ColorGreen(first));
+        EXPECT_EQ(raw[y * rowLength + 3], ColorBlue(first));
+    }
+}
+
+TEST_F(PictureFiles, JpegRoundTripStaysCloseAndUsesQuality70) {
+    const Picture original = fixtures::SmoothPicture(48, 32);
+    SetImage(1, original);
+    const std::string path = temp.Path("round.jpg");
+    ASSERT_TRUE(WriteImageFile(1, path, ImageFormatJpeg)) << LastImageError();
+    ASSERT_TRUE(ReadImageFile(2, path)) << LastImageError();
+    const Picture& back = *GetNativeImageHandle(2);
+    ASSERT_EQ(back.Width, 48);
+    ASSERT_EQ(back.Height, 32);
+    std::int64_t worst = 0;
+    double total = 0;
+    for (std::size_t i = 0; i < back.Pixels.size(); ++i) {
+        for (auto channel : {ColorRed, ColorGreen, ColorBlue}) {
+            const std::int64_t d = std::llabs(channel(back.Pixels[i]) - channel(original.Pixels[i]));
+            worst = std::max(worst, d);
+            total += static_cast<double>(d);
+        }
+    }
+    EXPECT_LE(worst, 24);
+    EXPECT_LE(total / (3.0 * static_cast<double>(back.Pixels.size())), 3.0);
+
+    // Quality 70 scales the standard luminance table by 60 %: its first entry 16 becomes 10.
+    const Bytes file = fixtures::ReadFile(path);
+    jpeg_decompress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    ASSERT_EQ(jpeg_read_header(&info, TRUE), JPEG_HEADER_OK);
+    EXPECT_EQ(info.num_components, 3);
+    EXPECT_FALSE(info.progressive_mode);
+    ASSERT_NE(info.quant_tbl_ptrs[0], nullptr);
+    EXPECT_EQ(info.quant_tbl_ptrs[0]->quantval[0], 10);
+    jpeg_destroy_decompress(&info);
+}
+
+TEST_F(PictureFiles, WritingFailsCleanlyWithAReason) {
+    EXPECT_FALSE(WriteImageFile(99, temp.Path("none.png"), ImageFormatPng));
+    EXPECT_FALSE(LastImageError().empty());
+    SetImage(1, fixtures::SolidPicture(2, 2, 0));
+    EXPECT_FALSE(WriteImageFile(1, temp.Path("no-such-folder/x.png"), ImageFormatPng));
+    EXPECT_FALSE(LastImageError().empty());
+    EXPECT_FALSE(WriteImageFile(1, temp.Folder().string(), ImageFormatBmp));
+    // JPEG cannot hold more than 65500 pixels a side: a clean refusal, no exit.
+    SetImage(3, fixtures::SolidPicture(70000, 1, 0));
+    EXPECT_FALSE(WriteImageFile(3, temp.Path("wide.jpg"), ImageFormatJpeg));
+    EXPECT_FALSE(LastImageError().empty());
+    if (std::FILE* full = std::fopen("/dev/full", "wb")) {
+        std::fclose(full);
+        EXPECT_FALSE(WriteImageFile(1, "/dev/full", ImageFormatBmp)) << "a full disk is not a success";
+    }
+}
+
+// ---- PNG readers -----------------------------------------------------------------------
+
+TEST_F(PictureFiles, PngVariantsAreExpandedToEightBitRgb) {
+    struct Case {
+        const char* Name;
+        fixtures::PngSpec Spec;
+        std::vector<std::uint32_t> Expected;
+    };
+    std::vector<Case> cases;
+    {
+        fixtures::PngSpec s;  // 2-bit palette, 3 by 2
+        s.Width = 3;
+        s.Height = 2;
+        s.BitDepth = 2;
+        s.ColourType = 3;
+        s.PaletteRgb = {10, 20, 30, 200, 100, 0, 0, 0, 255, 7, 8, 9};
+        s.Rows = {{0b00011011}, {0b11100100}};  // indices 0 1 2 / 3 2 1
+        cases.push_back({"palette 2-bit", s,
+                         {PackColor(10, 20, 30), PackColor(200, 100, 0), PackColor(0, 0, 255), PackColor(7, 8, 9),
+                          PackColor(0, 0, 255), PackColor(200, 100, 0)}});
+        fixtures::PngSpec t = s;  // the same with transparency: colours kept, alpha dropped
+        t.TransparencyAlpha = {0, 128, 255, 0};
+        cases.push_back({"palette with tRNS", t, cases.back().Expected});
+    }
+    {
+        fixtures::PngSpec s;  // 1-bit grey, 10 wide (crosses a byte)
+        s.Width = 10;
+        s.BitDepth = 1;
+        s.ColourType = 0;
+        s.Rows = {{0b10110000, 0b01000000}};
+        std::vector<std::uint32_t> e;
+        for (int bit : {1, 0, 1, 1, 0, 0, 0, 0, 0, 1}) e.push_back(bit ? 0xFFFFFFu : 0u);
+        cases.push_back({"grey 1-bit", s, e});
+    }
+    {
+        fixtures::PngSpec s;  // 4-bit grey: 5 -> 85
+        s.Width = 2;
+        s.BitDepth = 4;
+        s.ColourType = 0;
+        s.Rows = {{0x5F}};
+        s.TransparentGrey = 5;
+        cases.push_back({"grey 4-bit with tRNS", s, {PackColor(85, 85, 85), 0xFFFFFFu}});
+    }
+    {
+        fixtures::PngSpec s;  // 16-bit RGB: high bytes kept
+        s.Width = 2;
+        s.BitDepth = 16;
+        s.ColourType = 2;
+        s.Rows = {{0x12, 0x34, 0xAB, 0xCD, 0x00, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0x01, 0x99}};
+        cases.push_back({"RGB 16-bit", s, {PackColor(0x12, 0xAB, 0x00), PackColor(0xFF, 0x80, 0x01)}});
+    }
+    {
+        fixtures::PngSpec s;  // 16-bit grey with alpha
+        s.Width = 1;
+        s.BitDepth = 16;
+        s.ColourType = 4;
+        s.Rows = {{0x7F, 0xEE, 0x00, 0x00}};
+        cases.push_back({"grey+alpha 16-bit", s, {PackColor(0x7F, 0x7F, 0x7F)}});
+    }
+    {
+        fixtures::PngSpec s;  // 8-bit RGBA and RGB with a transparent colour
+        s.Width = 2;
+        s.ColourType = 6;
+        s.Rows = {{1, 2, 3, 0, 250, 251, 252, 255}};
+        cases.push_back({"RGBA", s, {PackColor(1, 2, 3), PackColor(250, 251, 252)}});
+        fixtures::PngSpec t;
+        t.Width = 2;
+        t.ColourType = 2;
+        t.Rows = {{1, 2, 3, 9, 9, 9}};
+        t.TransparentRgb[0] = 9;
+        t.TransparentRgb[1] = 9;
+        t.TransparentRgb[2] = 9;
+        cases.push_back({"RGB with tRNS", t, {PackColor(1, 2, 3), PackColor(9, 9, 9)}});
+    }
+    {
+        fixtures::PngSpec s;  // 8-bit grey + interlaced RGB
+        s.Width = 3;
+        s.ColourType = 0;
+        s.Rows = {{0, 128, 255}};
+        cases.push_back({"grey 8-bit", s, {0u, PackColor(128, 128, 128), 0xFFFFFFu}});
+    }
+    {
+        const Picture noisy = fixtures::NoisyPicture(13, 9);
+        fixtures::PngSpec s;
+        s.Width = 13;
+        s.Height = 9;
+        s.Interlaced = true;
+        for (int y = 0; y < 9; ++y) {
+            Bytes row;
+            for (int x = 0; x < 13; ++x) {
+                const std::uint32_t c = noisy.At(x, y);
+                row.insert(row.end(), {static_cast<std::uint8_t>(ColorRed(c)), static_cast<std::uint8_t>(ColorGreen(c)),
+                                       static_cast<std::uint8_t>(ColorBlue(c))});
+            }
+            s.Rows.push_back(row);
+        }
+        cases.push_back({"interlaced RGB", s, noisy.Pixels});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Picture p = Decode(fixtures::MakePng(c.Spec));
+        ExpectPixels(p, c.Spec.Width, c.Spec.Height, c.Expected);
+    }
+}
+
+// ---- BMP readers -----------------------------------------------------------------------
+
+TEST_F(PictureFiles, BmpVariantsAreRead) {
+    const std::uint32_t red = PackColor(255, 0, 0), green = PackColor(0, 255, 0), blue = PackColor(0, 0, 255);
+    const std::uint32_t grey = PackColor(90, 90, 90);
+    struct Case {
+        const char* Name;
+        fixtures::BmpSpec Spec;
+        std::int64_t Width, Height;
+        std::vector<std::uint32_t> Expected;  // rows from the top
+    };
+    std::vector<Case> cases;
+    {
+        fixtures::BmpSpec s;  // 1 bit, 10 wide, 2 rows bottom-up
+        s.Width = 10;
+        s.Height = 2;
+        s.BitsPerPixel = 1;
+        s.Palette = {red, blue};
+        s.StoredRows = {{0b10000000, 0b01000000}, {0b01111111, 0b11000000}};  // bottom row first
+        std::vector<std::uint32_t> e;
+        for (int bit : {0, 1, 1, 1, 1, 1, 1, 1, 1, 1}) e.push_back(bit ? blue : red);
+        for (int bit : {1, 0, 0, 0, 0, 0, 0, 0, 0, 1}) e.push_back(bit ? blue : red);
+        cases.push_back({"1 bit", s, 10, 2, e});
+    }
+    {
+        fixtures::BmpSpec s;  // 4 bit, 3 wide, short palette (index beyond it reads black)
+        s.Width = 3;
+        s.Height = 1;
+        s.BitsPerPixel = 4;
+        s.Palette = {red, green, blue};
+        s.StoredRows = {{0x21, 0x90}};
+        cases.push_back({"4 bit", s, 3, 1, {blue, green, 0u}});
+    }
+    {
+        fixtures::BmpSpec s;  // 8 bit, top-down
+        s.Width = 2;
+        s.Height = -2;
+        s.BitsPerPixel = 8;
+        s.Palette = std::vector<std::uint32_t>(256, grey);
+        s.Palette[7] = green;
+        s.StoredRows = {{7, 0}, {0, 7}};  // top row first
+        cases.push_back({"8 bit top-down", s, 2, 2, {green, grey, grey, green}});
+    }
+    {
+        fixtures::BmpSpec s;  // 24 bit, 3 wide: rows padded from 9 to 12 bytes
+        s.Width = 3;
+        s.Height = 2;
+        s.StoredRows = {{3, 2, 1, 6, 5, 4, 9, 8, 7}, {0, 0, 255, 0, 255, 0, 255, 0, 0}};
+        cases.push_back({"24 bit", s, 3, 2,
+                         {red, green, blue, PackColor(1, 2, 3), PackColor(4, 5, 6), PackColor(7, 8, 9)}});
+        fixtures::BmpSpec t = s;
+        t.Height = -2;
+        cases.push_back({"24 bit top-down", t, 3, 2,
+                         {PackColor(1, 2, 3), PackColor(4, 5, 6), PackColor(7, 8, 9), red, green, blue}});
+    }
+    {
+        fixtures::BmpSpec s;  // 32 bit, B G R X
+        s.Width = 2;
+        s.Height = 1;
+        s.BitsPerPixel = 32;
+        s.StoredRows = {{30, 20, 10, 0xFF, 3, 2, 1, 0}};
+        cases.push_back({"32 bit", s, 2, 1, {PackColor(10, 20, 30), PackColor(1, 2, 3)}});
+        fixtures::BmpSpec v5 = s;  // V5 header with bit fields A R G B in memory order B G R A
+        v5.HeaderSize = 124;
+        v5.Compression = 3;
+        v5.Masks[0] = 0x0000FF00u;  // red in the second byte
+        v5.Masks[1] = 0x00FF0000u;
+        v5.Masks[2] = 0xFF000000u;
+        v5.StoredRows = {{0, 10, 20, 30, 0, 1, 2, 3}};
+        cases.push_back({"32 bit bit fields, V5 header", v5, 2, 1, {PackColor(10, 20, 30), PackColor(1, 2, 3)}});
+    }
+    {
+        fixtures::BmpSpec s;  // 16 bit 5-5-5
+        s.Width = 2;
+        s.Height = 1;
+        s.BitsPerPixel = 16;
+        s.StoredRows = {{0x00, 0x7C, 0x1F, 0x00}};  // 0x7C00 red, 0x001F blue
+        cases.push_back({"16 bit", s, 2, 1, {red, blue}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Picture p = Decode(fixtures::MakeBmp(c.Spec));
+        ExpectPixels(p, c.Width, c.Height, c.Expected);
+    }
+}
+
+// ---- JPEG and JPEG 2000 readers --------------------------------------------------------
+
+TEST_F(PictureFiles, GreyJpegBecomesGreyRgb) {
+    Bytes samples(16 * 8);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i % 16) < 8 ? 40 : 200;
+    const Picture p = Decode(fixtures::MakeGreyJpeg(16, 8, samples));
+    ASSERT_EQ(p.Width, 16);
+    ASSERT_EQ(p.Height, 8);
+    for (std::int64_t y = 0; y < 8; ++y) {
+        for (std::int64_t x = 0; x < 16; ++x) {
+            const std::uint32_t c = p.At(x, y);
+            EXPECT_EQ(ColorRed(c), ColorGreen(c));
+            EXPECT_EQ(ColorRed(c), ColorBlue(c));
+            EXPECT_NEAR(ColorRed(c), x < 8 ? 40 : 200, 6) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(PictureFiles, Jpeg2000CodestreamsAreRead) {
+    // Lossless 8-bit RGB: exact.
+    const std::uint32_t w = 9, h = 5;
+    const Picture noisy = fixtures::NoisyPicture(w, h, 3);
+    std::vector<std::int32_t> samples;
+    for (auto channel : {ColorRed, ColorGreen, ColorBlue}) {
+        for (std::uint32_t px : noisy.Pixels) samples.push_back(static_cast<std::int32_t>(channel(px)));
+    }
+    const Bytes rgb = fixtures::MakeJpeg2000(w, h, 3, 8, samples);
+    ASSERT_GE(rgb.size(), 4u);
+    EXPECT_EQ(rgb[0], 0xFF);
+    EXPECT_EQ(rgb[1], 0x4F);
+    ExpectPixels(Decode(rgb), w, h, noisy.Pixels);
+
+    // 12-bit grey: scaled to 8 bits.
+    const std::vector<std::int32_t> grey = {0, 4095, 0x800, 0x7F0};
+    const Picture g = Decode(fixtures::MakeJpeg2000(2, 2, 1, 12, grey));
+    ExpectPixels(g, 2, 2, {0u, 0xFFFFFFu, PackColor(0x80, 0x80, 0x80), PackColor(0x7F, 0x7F, 0x7F)});
+
+    // 4-bit grey: stretched to the whole 8-bit range.
+    const Picture g4 = Decode(fixtures::MakeJpeg2000(2, 1, 1, 4, {15, 5}));
+    ExpectPixels(g4, 2, 1, {0xFFFFFFu, PackColor(85, 85, 85)});
+}
+
+// ---- broken inputs ---------------------------------------------------------------------
+
+Bytes Cut(Bytes b, std::size_t keep) {
+    b.resize(std::min(keep, b.size()));
+    return b;
+}
+
+Bytes NoisyPng(int w, int h) {
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EncodePicture(fixtures::NoisyPicture(w, h), ImageFormatPng, out, error);
+    return out;
+}
+
+Bytes NoisyEncoded(ImageFormat format, int w, int h) {
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EncodePicture(fixtures::NoisyPicture(w, h), format, out, error);
+    return out;
+}
+
+Bytes BmpWithSize(std::int32_t width, std::int32_t height) {
+    fixtures::BmpSpec s;
+    s.Width = 2;
+    s.Height = 2;
+    s.StoredRows = {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}};
+    Bytes b = fixtures::MakeBmp(s);
+    for (int i = 0; i < 4; ++i) {
+        b[18 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(width) >> (8 * i));
+        b[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height) >> (8 * i));
+    }
+    return b;
+}
+
+Bytes RandomBytes(std::size_t n, std::uint32_t seed) {
+    const Picture p = fixtures::NoisyPicture(static_cast<std::int64_t>(n), 1, seed);
+    Bytes b;
+    for (std::uint32_t px : p.Pixels) b.push_back(static_cast<std::uint8_t>(px));
+    return b;
+}
+
+TEST_F(PictureFiles, BrokenInputsFailCleanlyAndLeaveTheImageAlone) {
+    const Picture kept = fixtures::NoisyPicture(2, 2, 42);
+    const char* damaged = "is damaged or truncated";
+    const char* tooLarge = "is larger than 100 million pixels";
+    const char* notPicture = "is not a picture Mosswick can read";
+
+    const Bytes png = NoisyPng(64, 64);
+    const Bytes jpeg = NoisyEncoded(ImageFormatJpeg, 64, 64);
+    const Bytes bmp = NoisyEncoded(ImageFormatBmp, 64, 64);
+    std::vector<std::int32_t> j2kSamples(3 * 32 * 32);
+    for (std::size_t i = 0; i < j2kSamples.size(); ++i) j2kSamples[i] = static_cast<std::int32_t>((i * 7919) % 256);
+    const Bytes j2k = fixtures::MakeJpeg2000(32, 32, 3, 8, j2kSamples);
+    Bytes badCrc = png;
+    badCrc[png.size() / 2] ^= 0x55;  // inside the IDAT data
+
+    struct Case {
+        const char* Name;
+        Bytes Data;
+        const char* Reason;  // nullptr: any reason
+    };
+    const std::vector<Case> cases = {
+        {"truncated PNG", Cut(png, png.size() / 2), damaged},
+        {"PNG signature and IHDR only", Cut(png, 33), damaged},
+        {"PNG with a damaged IDAT", badCrc, damaged},
+        {"truncated JPEG", Cut(jpeg, jpeg.size() / 2), damaged},
+        {"JPEG start marker only", Bytes{0xFF, 0xD8, 0xFF}, damaged},
+        {"truncated BMP", Cut(bmp, bmp.size() - 10), damaged},
+        {"BMP headers only", Cut(bmp, 54), damaged},
+        {"BMP file header only", Cut(bmp, 14), damaged},
+        {"truncated JPEG 2000", Cut(j2k, j2k.size() / 2), damaged},
+        {"JPEG 2000 marker only", Bytes{0xFF, 0x4F, 0xFF, 0x51}, damaged},
+        {"BMP with negative width", BmpWithSize(-2, 2), damaged},
+        {"BMP with zero height", BmpWithSize(2, 0), nullptr},
+        {"BMP with huge width", BmpWithSize(0x7FFFFFFF, 2), tooLarge},
+        {"BMP with huge height", BmpWithSize(2, 0x7FFFFFFF), tooLarge},
+        {"BMP with the most negative height", BmpWithSize(2, INT32_MIN), tooLarge},
+        {"BMP claiming more rows than it holds", BmpWithSize(64, 5000), damaged},
+        {"PNG claiming 100000 by 100000", fixtures::MakePngClaimingSize(100000, 100000), tooLarge},
+        {"PNG claiming 10000 by 10000 in a few bytes", fixtures::MakePngClaimingSize(10000, 10000), damaged},
+        {"PNG claiming rows of 318 million pixels", fixtures::MakePngClaimingSize(0x13000003, 3), tooLarge},
+        {"PNG claiming one row of 100 million pixels", fixtures::MakePngClaimingSize(100000000, 1), damaged},
+        {"random bytes", RandomBytes(4096, 5), notPicture},
+        {"random bytes after BM", [] { Bytes b = RandomBytes(300, 6); b[0] = 'B'; b[1] = 'M'; return b; }(), nullptr},
+        {"random bytes after a JPEG start", [] { Bytes b = RandomBytes(300, 7); b[0] = 0xFF; b[1] = 0xD8; b[2] = 0xFF; return b; }(), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetImage(kImage, kept);
+        const std::string path = temp.Path("broken");
+        fixtures::WriteFile(path, c.Data);
+        EXPECT_FALSE(ReadImageFile(kImage, path));
+        EXPECT_FALSE(LastImageError().empty());
+        if (c.Reason) {
+            EXPECT_EQ(LastImageError(), c.Reason);
+        }
+        ExpectPixels(*GetNativeImageHandle(kImage), 2, 2, kept.Pixels);
+        // The same bytes from memory.
+        EXPECT_FALSE(LoadEmbeddedImage(kImage, c.Data.data(), c.Data.size()));
+        ExpectPixels(*GetNativeImageHandle(kImage), 2, 2, kept.Pixels);
+    }
+}
+
+TEST_F(PictureFiles, FilesThatAreNotThereOrNotFilesFailCleanly) {
+    const Picture kept = fixtures::NoisyPicture(3, 1, 9);
+    fixtures::WriteFile(temp.Path("empty.png"), {});
+    struct Case {
+        const char* Name;
+        std::string Path;
+        const char* Reason;
+    };
+    const std::vector<Case> cases = {
+        {"zero-byte file", temp.Path("empty.png"), "is empty"},
+        {"folder", temp.Folder().string(), "is a folder, not a picture file"},
+        {"missing file", temp.Path("missing.png"), "cannot be opened"},
+        {"empty name", "", "cannot be opened"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetImage(kImage, kept);
+        EXPECT_FALSE(ReadImageFile(kImage, c.Path));
+        EXPECT_EQ(LastImageError(), c.Reason);
+        ExpectPixels(*GetNativeImageHandle(kImage), 3, 1, kept.Pixels);
+    }
+    // A missing image number stays missing.
+    EXPECT_FALSE(ReadImageFile(55, temp.Path("missing.png")));
+    EXPECT_FALSE(ImageExists(55));
+    EXPECT_FALSE(LoadEmbeddedImage(55, nullptr, 0));
+    EXPECT_FALSE(ImageExists(55));
+}
+
+TEST_F(PictureFiles, ASuccessfulReadReplacesThePictureAndClearsTheError) {
+    SetImage(kImage, fixtures::NoisyPicture(3, 1, 9));
+    EXPECT_FALSE(ReadImageFile(kImage, temp.Path("missing")));
+    const Bytes png = NoisyPng(4, 6);
+    ASSERT_TRUE(LoadEmbeddedImage(kImage, png.data(), png.size()));
+    EXPECT_TRUE(LastImageError().empty());
+    EXPECT_EQ(QueryImageWidth(kImage), 4);
+    EXPECT_EQ(QueryImageHeight(kImage), 6);
+}
+
+}  // namespace

@@ -1,0 +1,410 @@
+// The whole menu of the main window, as the real menu shows it: every item's id, label,
+// icon and place, in order, compared with the list below.
+#include <map>
+#include <set>
+#include <string>
+
+#include "shell_fixture.h"
+
+namespace {
+
+struct Expected {
+    std::int64_t Id;      // 0 for separators and submenu entries
+    const char* Label;    // "-" for a separator
+    std::int64_t Icon;    // -1: none
+    const char* Path;     // menu titles and submenus above the entry, joined by " > "
+};
+
+// Titles are not listed; every other entry of the menu is, in menu order.
+const Expected kMenu[] = {
+    {1, "Load Image ", 2000, " File "},
+    {2, "Save Converted Image ", 2001, " File "},
+    {0, "-", -1, " File "},
+    {101, "Load Palette ", 2016, " File "},
+    {100, "Save Current Palette ", 2015, " File "},
+    {0, "-", -1, " File "},
+    {102, "Quit ", 2038, " File "},
+    {0, "Random...", 2022, " Convert to... "},
+    {0, "Colors...", 2039, " Convert to...  > Random..."},
+    {254, "5 colors", -1, " Convert to...  > Random... > Colors..."},
+    {255, "8 colors", -1, " Convert to...  > Random... > Colors..."},
+    {256, "10 colors", -1, " Convert to...  > Random... > Colors..."},
+    {51, "16 colors", -1, " Convert to...  > Random... > Colors..."},
+    {52, "27 colors", -1, " Convert to...  > Random... > Colors..."},
+    {64, "32 colors", -1, " Convert to...  > Random... > Colors..."},
+    {53, "51 colors", -1, " Convert to...  > Random... > Colors..."},
+    {54, "64 colors", -1, " Convert to...  > Random... > Colors..."},
+    {55, "128 colors", -1, " Convert to...  > Random... > Colors..."},
+    {257, "192 colors", -1, " Convert to...  > Random... > Colors..."},
+    {56, "256 colors", -1, " Convert to...  > Random... > Colors..."},
+    {57, "512 colors", -1, " Convert to...  > Random... > Colors..."},
+    {0, "Monochromatic...", 2040, " Convert to...  > Random..."},
+    {258, "5 mono", -1, " Convert to...  > Random... > Monochromatic..."},
+    {259, "8 mono", -1, " Convert to...  > Random... > Monochromatic..."},
+    {260, "10 mono", -1, " Convert to...  > Random... > Monochromatic..."},
+    {66, "16 mono", -1, " Convert to...  > Random... > Monochromatic..."},
+    {67, "27 mono", -1, " Convert to...  > Random... > Monochromatic..."},
+    {68, "32 mono", -1, " Convert to...  > Random... > Monochromatic..."},
+    {69, "51 mono", -1, " Convert to...  > Random... > Monochromatic..."},
+    {70, "64 mono", -1, " Convert to...  > Random... > Monochromatic..."},
+    {71, "128 mono", -1, " Convert to...  > Random... > Monochromatic..."},
+    {261, "192 mono", -1, " Convert to...  > Random... > Monochromatic..."},
+    {72, "256 mono", -1, " Convert to...  > Random... > Monochromatic..."},
+    {73, "512 mono", -1, " Convert to...  > Random... > Monochromatic..."},
+    {0, "Black-and-White...", 2041, " Convert to...  > Random..."},
+    {262, "5 B/W", -1, " Convert to...  > Random... > Black-and-White..."},
+    {263, "8 B/W", -1, " Convert to...  > Random... > Black-and-White..."},
+    {264, "10 B/W", -1, " Convert to...  > Random... > Black-and-White..."},
+    {75, "16 B/W", -1, " Convert to...  > Random... > Black-and-White..."},
+    {265, "27 B/W", -1, " Convert to...  > Random... > Black-and-White..."},
+    {76, "32 B/W", -1, " Convert to...  > Random... > Black-and-White..."},
+    {266, "51 B/W", -1, " Convert to...  > Random... > Black-and-White..."},
+    {77, "64 B/W", -1, " Convert to...  > Random... > Black-and-White..."},
+    {78, "128 B/W", -1, " Convert to...  > Random... > Black-and-White..."},
+    {267, "192 B/W", -1, " Convert to...  > Random... > Black-and-White..."},
+    {79, "256 B/W", -1, " Convert to...  > Random... > Black-and-White..."},
+    {80, "512 B/W", -1, " Convert to...  > Random... > Black-and-White..."},
+    {0, "Games, apps...", 2023, " Convert to... "},
+    {49, "Monkey Island 2 (Amiga) (256)", -1, " Convert to...  > Games, apps..."},
+    {58, "Settlers 2 (Amiga) (192)", -1, " Convert to...  > Games, apps..."},
+    {59, "Quake 2 (PC) (256)", -1, " Convert to...  > Games, apps..."},
+    {60, "Super Mario Bros. (NES) (20)", -1, " Convert to...  > Games, apps..."},
+    {61, "Pac-Man (Atari) (10)", -1, " Convert to...  > Games, apps..."},
+    {82, "Silkworm (Amiga) (20)", -1, " Convert to...  > Games, apps..."},
+    {83, "Ninja Warriors (Atari ST) (32)", -1, " Convert to...  > Games, apps..."},
+    {85, "Omnicron Conspiracy (DOS) (16)", -1, " Convert to...  > Games, apps..."},
+    {86, "Cartooners (DOS) (16)", -1, " Convert to...  > Games, apps..."},
+    {87, "Gods (DOS) (15)", -1, " Convert to...  > Games, apps..."},
+    {88, "Doom (PC) (256)", -1, " Convert to...  > Games, apps..."},
+    {89, "Wolfenstein (PC) (256)", -1, " Convert to...  > Games, apps..."},
+    {0, "-", -1, " Convert to...  > Games, apps..."},
+    {50, "Deluxe Paint 4 (Amiga) (256)", -1, " Convert to...  > Games, apps..."},
+    {62, "AMOS (Amiga) (29)", -1, " Convert to...  > Games, apps..."},
+    {65, "Custom palette", 2016, " Convert to... "},
+    {0, "-", -1, " Convert to... "},
+    {0, "8-bit", 2024, " Convert to... "},
+    {3, "Commodore VIC-20 (16)", -1, " Convert to...  > 8-bit"},
+    {5, "Atari XE/XL (256)", -1, " Convert to...  > 8-bit"},
+    {6, "Spec256 Emulator (256)", -1, " Convert to...  > 8-bit"},
+    {0, "Sam Coupé...", -1, " Convert to...  > 8-bit"},
+    {7, "Sam Coupé (full) (128)", -1, " Convert to...  > 8-bit > Sam Coupé..."},
+    {201, "Sam Coupé Mode 3 (4/128)", -1, " Convert to...  > 8-bit > Sam Coupé..."},
+    {200, "Sam Coupé Mode 4 (16/128)", -1, " Convert to...  > 8-bit > Sam Coupé..."},
+    {8, "Commodore 64/128 (16)", -1, " Convert to...  > 8-bit"},
+    {9, "Commodore C-16 & Plus/4 (121)", -1, " Convert to...  > 8-bit"},
+    {10, "Apple II 1977 (15)", -1, " Convert to...  > 8-bit"},
+    {11, "Sharp MZ-800 (16)", -1, " Convert to...  > 8-bit"},
+    {13, "ZX Spectrum (16)", -1, " Convert to...  > 8-bit"},
+    {0, "Amstrad CPC...", -1, " Convert to...  > 8-bit"},
+    {14, "Amstrad CPC (full) (27)", -1, " Convert to...  > 8-bit > Amstrad CPC..."},
+    {242, "Amstrad CPC Mode 0 (16/27)", -1, " Convert to...  > 8-bit > Amstrad CPC..."},
+    {243, "Amstrad CPC Mode 1 (4/27)", -1, " Convert to...  > 8-bit > Amstrad CPC..."},
+    {244, "Amstrad CPC Mode 2 (2/27)", -1, " Convert to...  > 8-bit > Amstrad CPC..."},
+    {43, "BBC Micro (16)", -1, " Convert to...  > 8-bit"},
+    {48, "Thomson Computers (16)", -1, " Convert to...  > 8-bit"},
+    {12, "MSX Original (15)", -1, " Convert to...  > 8-bit"},
+    {0, "MSX2...", -1, " Convert to...  > 8-bit"},
+    {74, "MSX2 (256)", -1, " Convert to...  > 8-bit > MSX2..."},
+    {245, "MSX2 Mode 5 (16/512)", -1, " Convert to...  > 8-bit > MSX2..."},
+    {246, "MSX2 Mode 6 (4/512)", -1, " Convert to...  > 8-bit > MSX2..."},
+    {247, "MSX2 Mode 7 (16/512)", -1, " Convert to...  > 8-bit > MSX2..."},
+    {81, "Mattel Aquarius (16)", -1, " Convert to...  > 8-bit"},
+    {0, "-", -1, " Convert to... "},
+    {0, "16-bit and others", 2025, " Convert to... "},
+    {0, "Amiga...", -1, " Convert to...  > 16-bit and others"},
+    {15, "Amiga 500 ECS Super-HiRes(64/4096) aprox.", -1, " Convert to...  > 16-bit and others > Amiga..."},
+    {232, "Amiga 1200 AGA (256/16777216) aprox.", -1, " Convert to...  > 16-bit and others > Amiga..."},
+    {0, "Atari ST...", -1, " Convert to...  > 16-bit and others"},
+    {203, "Atari ST (full) (512)", -1, " Convert to...  > 16-bit and others > Atari ST..."},
+    {4, "Atari ST Low (16/512)", -1, " Convert to...  > 16-bit and others > Atari ST..."},
+    {202, "Atari ST Medium (4/512)", -1, " Convert to...  > 16-bit and others > Atari ST..."},
+    {42, "Acorn Archimedes RISC OS (16)", -1, " Convert to...  > 16-bit and others"},
+    {44, "IBM CGA (NTSC) (16)", -1, " Convert to...  > 16-bit and others"},
+    {84, "IBM EGA (16/64)", -1, " Convert to...  > 16-bit and others"},
+    {98, "IBM VGA (256)", -1, " Convert to...  > 16-bit and others"},
+    {41, "Apple Macintosh II 1987 (16)", -1, " Convert to...  > 16-bit and others"},
+    {230, "iOS 7 icons (46)", -1, " Convert to...  > 16-bit and others"},
+    {0, "-", -1, " Convert to... "},
+    {0, "Consoles", 2026, " Convert to... "},
+    {47, "Sega Master System (64)", -1, " Convert to...  > Consoles"},
+    {46, "Nintendo Entertainment System (54)", -1, " Convert to...  > Consoles"},
+    {45, "Intellivision (16)", -1, " Convert to...  > Consoles"},
+    {63, "Game Boy (16)", -1, " Convert to...  > Consoles"},
+    {40, "Atari 2600 (NTSC) (128)", -1, " Convert to...  > Consoles"},
+    {0, "-", -1, " Convert to... "},
+    {0, "X-bit RGB", 2031, " Convert to... "},
+    {0, "8 bit (3-3-2)", -1, " Convert to...  > X-bit RGB"},
+    {248, "standard", -1, " Convert to...  > X-bit RGB > 8 bit (3-3-2)"},
+    {346, "compensated", -1, " Convert to...  > X-bit RGB > 8 bit (3-3-2)"},
+    {249, "12 bit (4-4-4)", -1, " Convert to...  > X-bit RGB"},
+    {250, "15 bit (5-5-5)", -1, " Convert to...  > X-bit RGB"},
+    {251, "16 bit (5-6-5)", -1, " Convert to...  > X-bit RGB"},
+    {0, "-", -1, " Convert to... "},
+    {0, "Movies", 2028, " Convert to... "},
+    {0, "Before millennium", 2043, " Convert to...  > Movies"},
+    {91, "Annie Hall 1977 (378)", -1, " Convert to...  > Movies > Before millennium"},
+    {206, "Schindler's List 1993 (378)", -1, " Convert to...  > Movies > Before millennium"},
+    {207, "E.T.The Extra-Terrestrial 1982 (378)", -1, " Convert to...  > Movies > Before millennium"},
+    {208, "Jurrasic Park 1993 (378)", -1, " Convert to...  > Movies > Before millennium"},
+    {209, "Pulp Fiction 1994 (378)", -1, " Convert to...  > Movies > Before millennium"},
+    {211, "One Flew Over the Cuckoo's Nest 1975 (378)", -1, " Convert to...  > Movies > Before millennium"},
+    {212, "Once Upon a Time in the West 1968 (378)", -1, " Convert to...  > Movies > Before millennium"},
+    {213, "The Shawshank Redemption 1994 (378)", -1, " Convert to...  > Movies > Before millennium"},
+    {214, "American Beauty 1999 (378)", -1, " Convert to...  > Movies > Before millennium"},
+    {216, "The Godfather 1972 (378)", -1, " Convert to...  > Movies > Before millennium"},
+    {220, "Jaws 1975 (378)", -1, " Convert to...  > Movies > Before millennium"},
+    {227, "Ghostbusters 1984 (378)", -1, " Convert to...  > Movies > Before millennium"},
+    {228, "Raiders of the Lost Ark 1981 (378)", -1, " Convert to...  > Movies > Before millennium"},
+    {215, "Gladiator 2000 (378)", -1, " Convert to...  > Movies > Before millennium"},
+    {0, "-", -1, " Convert to...  > Movies"},
+    {0, "After millennium", 2042, " Convert to...  > Movies"},
+    {210, "Amelie from Montmartre 2001 (378)", -1, " Convert to...  > Movies > After millennium"},
+    {217, "Kill Bill 2003 (378)", -1, " Convert to...  > Movies > After millennium"},
+    {218, "The Wolf of Wall Street 2013 (378)", -1, " Convert to...  > Movies > After millennium"},
+    {219, "Inception 2010 (378)", -1, " Convert to...  > Movies > After millennium"},
+    {234, "The Aviator 2004 (378)", -1, " Convert to...  > Movies > After millennium"},
+    {235, "Finding Nemo 2003 (378)", -1, " Convert to...  > Movies > After millennium"},
+    {236, "Gravity 2013 (378)", -1, " Convert to...  > Movies > After millennium"},
+    {237, "Swept Away 2002 (378)", -1, " Convert to...  > Movies > After millennium"},
+    {238, "Black Hawk Down 2001 (378)", -1, " Convert to...  > Movies > After millennium"},
+    {239, "Django Unchained 2012 (378)", -1, " Convert to...  > Movies > After millennium"},
+    {240, "The Dark Knight 2008 (378)", -1, " Convert to...  > Movies > After millennium"},
+    {241, "American Hustle 2013 (378)", -1, " Convert to...  > Movies > After millennium"},
+    {233, "V peřině 2011 (256)", -1, " Convert to...  > Movies > After millennium"},
+    {0, "Serials", 2030, " Convert to... "},
+    {221, "Lost 2004 (378)", -1, " Convert to...  > Serials"},
+    {222, "The Simpsons 1989 (378)", -1, " Convert to...  > Serials"},
+    {223, "Baywatch 1989 (378)", -1, " Convert to...  > Serials"},
+    {224, "Beverly Hills 90210 1990 (378)", -1, " Convert to...  > Serials"},
+    {225, "Desperate Housewives 2004 (378)", -1, " Convert to...  > Serials"},
+    {226, "Knight Rider 1982 (378)", -1, " Convert to...  > Serials"},
+    {0, "-", -1, " Convert to... "},
+    {0, "Art", 2032, " Convert to... "},
+    {0, "Da Vinci...", -1, " Convert to...  > Art"},
+    {280, "Mona Lisa 1503 (39)", -1, " Convert to...  > Art > Da Vinci..."},
+    {281, "The Last Supper 1498 (62)", -1, " Convert to...  > Art > Da Vinci..."},
+    {288, "Portrait of a Musician 1490 (45)", -1, " Convert to...  > Art > Da Vinci..."},
+    {289, "Madonna Litta 1491 (59)", -1, " Convert to...  > Art > Da Vinci..."},
+    {290, "Battle of Anghiari 1505 (50)", -1, " Convert to...  > Art > Da Vinci..."},
+    {291, "Leda 1515 (52)", -1, " Convert to...  > Art > Da Vinci..."},
+    {292, "Virgin of the Rocks 1486 (52)", -1, " Convert to...  > Art > Da Vinci..."},
+    {0, "Rembrandt", -1, " Convert to...  > Art"},
+    {268, "Self-Portrait 1658 (26)", -1, " Convert to...  > Art > Rembrandt"},
+    {282, "Tobit and Anna 1626 (59)", -1, " Convert to...  > Art > Rembrandt"},
+    {283, "Philosopher Reading 1631 (46)", -1, " Convert to...  > Art > Rembrandt"},
+    {284, "Lucretia 1664 (40)", -1, " Convert to...  > Art > Rembrandt"},
+    {285, "Portrait of Titus 1663 (46)", -1, " Convert to...  > Art > Rembrandt"},
+    {286, "Danae 1636 (51)", -1, " Convert to...  > Art > Rembrandt"},
+    {287, "Paysage D'Orage 1638 (49)", -1, " Convert to...  > Art > Rembrandt"},
+    {0, "Rubens", -1, " Convert to...  > Art"},
+    {269, "Immaculate Conception 1628 (56)", -1, " Convert to...  > Art > Rubens"},
+    {293, "The Head of Medusa 1617 (61)", -1, " Convert to...  > Art > Rubens"},
+    {294, "The Abduction of Ganymede 1612 (81)", -1, " Convert to...  > Art > Rubens"},
+    {295, "Prometheus Bound 1611 (72)", -1, " Convert to...  > Art > Rubens"},
+    {296, "The Rape of Europa 1630 (88)", -1, " Convert to...  > Art > Rubens"},
+    {297, "The Capture of Juliers 1625 (78)", -1, " Convert to...  > Art > Rubens"},
+    {298, "Garden of Love 1633 (74)", -1, " Convert to...  > Art > Rubens"},
+    {0, "Caravaggio", -1, " Convert to...  > Art"},
+    {270, "Basket of Fruit 1597 (61)", -1, " Convert to...  > Art > Caravaggio"},
+    {299, "Jupiter, Neptun and Pluto 1600 (42)", -1, " Convert to...  > Art > Caravaggio"},
+    {300, "View of the Chapel 1601 (82)", -1, " Convert to...  > Art > Caravaggio"},
+    {301, "Supper at Emmaus 1602 (64)", -1, " Convert to...  > Art > Caravaggio"},
+    {302, "Adoration of the Shepherds 1609 (37)", -1, " Convert to...  > Art > Caravaggio"},
+    {303, "Portrait of a Maltese Knight 1608 (38)", -1, " Convert to...  > Art > Caravaggio"},
+    {304, "Rest on Flight to Egypt 1597 (72)", -1, " Convert to...  > Art > Caravaggio"},
+    {0, "Picasso", -1, " Convert to...  > Art"},
+    {271, "Lola 1899 (70)", -1, " Convert to...  > Art > Picasso"},
+    {305, "Sleeping Peasants 1919 (115)", -1, " Convert to...  > Art > Picasso"},
+    {306, "A Woman in Tears 1937 (101)", -1, " Convert to...  > Art > Picasso"},
+    {307, "Jacqueline with Flowers 1954 (109)", -1, " Convert to...  > Art > Picasso"},
+    {308, "Crucifixion 1930 (123)", -1, " Convert to...  > Art > Picasso"},
+    {309, "Woman With a Flower 1932 (116)", -1, " Convert to...  > Art > Picasso"},
+    {310, "The Tragedy 1903 (73)", -1, " Convert to...  > Art > Picasso"},
+    {0, "Renoir", -1, " Convert to...  > Art"},
+    {273, "Garden in Fontenay 1874 (89)", -1, " Convert to...  > Art > Renoir"},
+    {311, "Two Sisters 1881 (86)", -1, " Convert to...  > Art > Renoir"},
+    {312, "The Bathers 1919 (88)", -1, " Convert to...  > Art > Renoir"},
+    {313, "Dance at Bougival 1883 (78)", -1, " Convert to...  > Art > Renoir"},
+    {314, "The Umbrellas 1883 (79)", -1, " Convert to...  > Art > Renoir"},
+    {315, "Odalisque 1870 (60)", -1, " Convert to...  > Art > Renoir"},
+    {316, "Near the Lake 1880 (107)", -1, " Convert to...  > Art > Renoir"},
+    {0, "Van Gogh", -1, " Convert to...  > Art"},
+    {274, "Vase with Fourteen Sunflowers 1888 (80)", -1, " Convert to...  > Art > Van Gogh"},
+    {317, "Encampment of Gypsies with Caravans 1888 (84)", -1, " Convert to...  > Art > Van Gogh"},
+    {318, "Olive Orchards: Bright Blue Sky 1889 (87)", -1, " Convert to...  > Art > Van Gogh"},
+    {319, "Pink Peach Trees 1888 (88)", -1, " Convert to...  > Art > Van Gogh"},
+    {320, "Orchard in Blossom with View of Arles 1889 (100)", -1, " Convert to...  > Art > Van Gogh"},
+    {321, "The Church at Auvers 1890 (58)", -1, " Convert to...  > Art > Van Gogh"},
+    {322, "Street in Saintes-Maries 1888 (91)", -1, " Convert to...  > Art > Van Gogh"},
+    {0, "Monet", -1, " Convert to...  > Art"},
+    {275, "Garden at Sainte-Adresse 1867 (91)", -1, " Convert to...  > Art > Monet"},
+    {323, "Quai du Louvre, Paris 1867 (87)", -1, " Convert to...  > Art > Monet"},
+    {324, "Woman With a Parasol 1886 (92)", -1, " Convert to...  > Art > Monet"},
+    {325, "Train in the Snow at Argenteuil 1875 (54)", -1, " Convert to...  > Art > Monet"},
+    {326, "Wheat Field 1881 (87)", -1, " Convert to...  > Art > Monet"},
+    {327, "Still-Life with Melon 1872 (87)", -1, " Convert to...  > Art > Monet"},
+    {328, "Water Lilies 1916 (101)", -1, " Convert to...  > Art > Monet"},
+    {0, "Degas", -1, " Convert to...  > Art"},
+    {276, "Tired Dancer 1885 (52)", -1, " Convert to...  > Art > Degas"},
+    {329, "Sulking 1870 (76)", -1, " Convert to...  > Art > Degas"},
+    {330, "Race Horses 1873 (86)", -1, " Convert to...  > Art > Degas"},
+    {331, "At the Beach 1876 (47)", -1, " Convert to...  > Art > Degas"},
+    {332, "Edmond Duranty 1879 (75)", -1, " Convert to...  > Art > Degas"},
+    {333, "Race Horses 1873 (86)", -1, " Convert to...  > Art > Degas"},
+    {334, "The Parade 1868 (55)", -1, " Convert to...  > Art > Degas"},
+    {0, "Michelangelo", -1, " Convert to...  > Art"},
+    {277, "Creation of Adam 1510 (63)", -1, " Convert to...  > Art > Michelangelo"},
+    {335, "The Conversion of Saul 1545 (80)", -1, " Convert to...  > Art > Michelangelo"},
+    {336, "The ceiling, Cappella Sistina 1512 (66)", -1, " Convert to...  > Art > Michelangelo"},
+    {337, "Ezekiel 1510 (68)", -1, " Convert to...  > Art > Michelangelo"},
+    {338, "Last Judgment 1541 (75)", -1, " Convert to...  > Art > Michelangelo"},
+    {339, "The Brazen Serpent 1511 (72)", -1, " Convert to...  > Art > Michelangelo"},
+    {340, "Bronze nudes 1511 (52)", -1, " Convert to...  > Art > Michelangelo"},
+    {0, "Tizian", -1, " Convert to...  > Art"},
+    {278, "Crucifixion 1558 (50)", -1, " Convert to...  > Art > Tizian"},
+    {341, "Assumption of the Virgin 1518 (55)", -1, " Convert to...  > Art > Tizian"},
+    {272, "Bacchanal of the Andrians 1524 (84)", -1, " Convert to...  > Art > Tizian"},
+    {279, "Rustic Idyll 1508 (63)", -1, " Convert to...  > Art > Tizian"},
+    {342, "Sacred And Profane Love 1514 (67)", -1, " Convert to...  > Art > Tizian"},
+    {343, "Madonna and Child with Saints 1530 (75)", -1, " Convert to...  > Art > Tizian"},
+    {344, "St Mark Enthroned with Saints 1510 (72)", -1, " Convert to...  > Art > Tizian"},
+    {0, "-", -1, " Convert to... "},
+    {0, "Color Schemes", 2027, " Convert to... "},
+    {90, "Victorian Elegant (20)", -1, " Convert to...  > Color Schemes"},
+    {92, "Vintage poster 1930's (18)", -1, " Convert to...  > Color Schemes"},
+    {93, "Vintage classic (27)", -1, " Convert to...  > Color Schemes"},
+    {94, "Gableknot (17)", -1, " Convert to...  > Color Schemes"},
+    {95, "Kodachrome vintage (33)", -1, " Convert to...  > Color Schemes"},
+    {96, "Spring late 1800's (19)", -1, " Convert to...  > Color Schemes"},
+    {97, "1960's Decorating Style (16)", -1, " Convert to...  > Color Schemes"},
+    {231, "Heritage Colors 1820-1920 (40)", -1, " Convert to...  > Color Schemes"},
+    {253, "Vintage Girl (5)", -1, " Convert to...  > Color Schemes"},
+    {229, "Dior spring/summer 2014 (10)", -1, " Convert to...  > Color Schemes"},
+    {0, "-", -1, " Convert to... "},
+    {0, "Curious", 2029, " Convert to... "},
+    {204, "Teletext 1976 (8)", -1, " Convert to...  > Curious"},
+    {205, "BIOS (4)", -1, " Convert to...  > Curious"},
+    {252, "Boredom (24)", -1, " Convert to...  > Curious"},
+    {345, "Spectral colors (143)", -1, " Convert to...  > Curious"},
+    {348, "Mars One (256)", -1, " Convert to...  > Curious"},
+    {347, "Tallowmix (17)", -1, " Convert to...  > Curious"},
+    {16, "Dithering ", 2006, " Effects "},
+    {17, "Contrast Priority ", 2005, " Effects "},
+    {18, "Dark Color Difference ", 2007, " Effects "},
+    {19, "RGB Equivalents ", 2008, " Effects "},
+    {20, "Penalty Saturation ", 2009, " Effects "},
+    {21, "Light Setting ", 2010, " Effects "},
+    {110, "Dominant Color ", 2021, " Effects "},
+    {0, "Pixel Color", 2035, " Effects "},
+    {407, "None", -1, " Effects  > Pixel Color"},
+    {0, "-", -1, " Effects  > Pixel Color"},
+    {408, "Spacing 2", -1, " Effects  > Pixel Color"},
+    {409, "Spacing 3", -1, " Effects  > Pixel Color"},
+    {410, "Spacing 4", -1, " Effects  > Pixel Color"},
+    {411, "Proximity R-G-B", 2036, " Effects "},
+    {0, "-", -1, " Effects "},
+    {22, "Default Settings ", 2011, " Effects "},
+    {23, "On  (before loading...)", -1, " AspectRatio "},
+    {24, "Current ", -1, " Resolution "},
+    {0, "Original", -1, " Resolution "},
+    {103, "Extend (authentic)", -1, " Resolution  > Original"},
+    {25, "Not Extend", -1, " Resolution  > Original"},
+    {104, "Standard", -1, " Swap "},
+    {0, "-", -1, " Swap "},
+    {105, "RGB > RBG", -1, " Swap "},
+    {106, "RGB > BGR", -1, " Swap "},
+    {107, "RGB > BRG", -1, " Swap "},
+    {108, "RGB > GRB", -1, " Swap "},
+    {109, "RGB > GBR", -1, " Swap "},
+    {401, "None", -1, " Grid "},
+    {0, "-", -1, " Grid "},
+    {406, "Mimic TV Screen", -1, " Grid "},
+    {0, "-", -1, " Grid "},
+    {402, "Grid 2", -1, " Grid "},
+    {403, "Grid 3", -1, " Grid "},
+    {404, "Grid 4", -1, " Grid "},
+    {405, "Grid 5", -1, " Grid "},
+    {1008, "None ", -1, " Corruption "},
+    {0, "-", -1, " Corruption "},
+    {1009, "Level 1 ", -1, " Corruption "},
+    {1010, "Level 2 ", -1, " Corruption "},
+    {1011, "Level 3 ", -1, " Corruption "},
+    {1012, "Level 4 ", -1, " Corruption "},
+    {0, "Start Analysis Only ", 2033, " Analysis "},
+    {1000, "16 dominant colors ", 2034, " Analysis  > Start Analysis Only "},
+    {1004, "64 dominant colors ", 2034, " Analysis  > Start Analysis Only "},
+    {1006, "128 dominant colors ", 2034, " Analysis  > Start Analysis Only "},
+    {1003, "256 dominant colors ", 2034, " Analysis  > Start Analysis Only "},
+    {0, "Start Conversion to Dominant Colors ", 2033, " Analysis "},
+    {1001, "16 dominant colors ", 2034, " Analysis  > Start Conversion to Dominant Colors "},
+    {1005, "64 dominant colors ", 2034, " Analysis  > Start Conversion to Dominant Colors "},
+    {1007, "128 dominant colors ", 2034, " Analysis  > Start Conversion to Dominant Colors "},
+    {1002, "256 dominant colors ", 2034, " Analysis  > Start Conversion to Dominant Colors "},
+    {26, "Start Conversion ", 2002, " Conversion "},
+    {27, "Specifications ", 2003, " About "},
+    {28, "Authors ", 2004, " About "},
+};
+
+const char* const kTitles[] = {" File ",        " Convert to... ", " Effects ",  " AspectRatio ",
+                               " Resolution ",  " Swap ",          " Grid ",     " Corruption ",
+                               " Analysis ",    " Conversion ",    " About "};
+
+TEST_F(ShellTest, MenuHasEveryItemWithItsIdLabelIconAndPlace) {
+    const std::vector<driver::MenuItemInfo> menu = driver::MenuItems(0);
+    std::vector<std::string> titles;
+    std::vector<driver::MenuItemInfo> entries;
+    for (const driver::MenuItemInfo& e : menu) {
+        if (e.IsSubmenu && e.Path.empty()) {
+            titles.push_back(e.Label);
+        } else {
+            entries.push_back(e);
+        }
+    }
+    ASSERT_EQ(titles.size(), std::size(kTitles));
+    for (std::size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(titles[i], kTitles[i]);
+
+    ASSERT_EQ(entries.size(), std::size(kMenu));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Expected& want = kMenu[i];
+        const driver::MenuItemInfo& got = entries[i];
+        SCOPED_TRACE(std::string(want.Path) + " / " + want.Label);
+        EXPECT_EQ(got.Path, want.Path);
+        if (std::string(want.Label) == "-") {
+            EXPECT_TRUE(got.IsSeparator);
+            continue;
+        }
+        EXPECT_EQ(got.Id, want.Id);
+        EXPECT_EQ(got.Label, want.Label);
+        EXPECT_EQ(got.Icon, want.Icon);
+        EXPECT_EQ(got.IsSubmenu, want.Id == 0);
+    }
+}
+
+TEST_F(ShellTest, MenuHas271DistinctItemsReadableById) {
+    std::map<std::int64_t, std::string> expected;
+    for (const Expected& e : kMenu) {
+        if (e.Id != 0) expected.emplace(e.Id, e.Label);
+    }
+    ASSERT_EQ(expected.size(), 271u);
+
+    std::set<std::int64_t> ids;
+    for (const driver::MenuItemInfo& e : driver::MenuItems(0)) {
+        if (e.Id != 0) {
+            EXPECT_TRUE(ids.insert(e.Id).second) << "item " << e.Id << " twice";
+        }
+    }
+    EXPECT_EQ(ids.size(), 271u);
+    for (const auto& [id, label] : expected) {
+        EXPECT_EQ(driver::MenuItemLabel(id), label) << id;
+    }
+    // The two Degas items share one label.
+    EXPECT_EQ(driver::MenuItemLabel(330), driver::MenuItemLabel(333));
+    // Palette items are exactly 3..15, 40..98 and 200..348.
+    std::size_t palette = 0;
+    for (const auto& [id, label] : expected) {
+        if (IsPaletteItemId(id)) ++palette;
+    }
+    EXPECT_EQ(palette, 221u);
+}
+
+}  // namespace
