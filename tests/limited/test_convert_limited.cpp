@@ -184,7 +184,16 @@ TEST_P(LimitedMembers, ResultIsTheLiteralSearchOverTheChosenEntries) {
         std::set<Int> places;
         for (Int r = 1; r <= c.K; ++r) places.insert(State.DominantIndex[static_cast<std::size_t>(r)]);
         EXPECT_EQ(static_cast<Int>(places.size()), c.K);
-        EXPECT_EQ(driver::Control(4002 + State.DominantIndex[1]).Y, c.LoweredY);
+        // The strip shows all N entries with exactly the K chosen ones lowered.
+        Int lowered = 0;
+        for (Int j = 1; j <= c.N; ++j) {
+            const driver::ControlInfo view = driver::Control(4002 + j);
+            ASSERT_FALSE(view.Hidden) << j;
+            const bool chosen = places.count(j) != 0;
+            EXPECT_EQ(view.Y, chosen ? c.LoweredY : 460) << j;
+            lowered += view.Y == c.LoweredY ? 1 : 0;
+        }
+        EXPECT_EQ(lowered, c.K);
         EXPECT_EQ(State.ConvertedPresent, 1);
     }
 }
@@ -199,6 +208,15 @@ INSTANTIATE_TEST_SUITE_P(Items, LimitedMembers,
                          [](const ::testing::TestParamInfo<MemberCase>& info) {
                              return "Item" + std::to_string(info.param.Item);
                          });
+
+TEST_F(LimitedConversion, ShorterMarkedStripLeavesTheLongerOnesViewsHidden) {
+    LoadPicture(RandomPicture(16, 8, 3));
+    RunPaletteItem(232);  // 512 swatches
+    ASSERT_FALSE(driver::Control(4514).Hidden);
+    RunPaletteItem(244);  // 27 swatches
+    for (Int id = 4003; id <= 4029; ++id) EXPECT_FALSE(driver::Control(id).Hidden) << id;
+    for (Int id = 4030; id <= 4514; ++id) ASSERT_TRUE(driver::Control(id).Hidden) << id;
+}
 
 TEST_F(LimitedConversion, ConvertingTwiceGivesTheSamePicture) {
     LoadPicture(RandomPicture(31, 9, 5));
