@@ -66,10 +66,15 @@ public:
 private:
     Int Search(Int R, Int G, Int B) const;
     Int SearchSquaredFloat(Int R, Int G, Int B) const;
+    Int SearchSquaredFloatWide(Int R, Int G, Int B) const;
+    Int SearchSquaredFloatBody(Int R, Int G, Int B) const;
     Int SearchSquaredInteger(Int R, Int G, Int B) const;
     Int SearchPowerTable(Int R, Int G, Int B) const;
     int FailCode(Int R, Int G, Int B) const;
     Int Bound(Int record) const;
+    void PrepareBlocks();
+    Int SquaredLowerBound(std::size_t level, std::size_t block, Int R, Int G, Int B) const;
+    double PowerLowerBound(std::size_t level, std::size_t block, Int R, Int G, Int B) const;
 
     const PaletteRows* palette_ = nullptr;
     Int count_ = 0;
@@ -84,8 +89,23 @@ private:
     std::vector<std::int32_t> code_;  // Dominant Color class of the entry (3 bits)
     std::vector<float> fRed_, fGreen_, fBlue_;  // padded to a multiple of 8
     std::vector<std::int32_t> fCode_;
+    // Channel ranges of each block of 8 entries as floats, padded to a multiple of 8 blocks.
+    std::vector<float> fMinRed_, fMaxRed_, fMinGreen_, fMaxGreen_, fMinBlue_, fMaxBlue_;
+    bool wide_ = false;  // the processor runs the 8-lane kernel
     std::vector<double> power_;                 // power_[d - powerLow_] = d^p
     Int powerLow_ = 0;
+    // How the powers grow with the difference, for lower bounds of a block's sums:
+    // 1 non-decreasing in d (odd exponents), 2 non-decreasing in |d| (even), 0 neither.
+    int powerShape_ = 0;
+
+    // Channel ranges of consecutive entries in palette order: level 0 blocks of 8 entries,
+    // level 1 blocks of 64. A block whose lower bound of the distance is not below the
+    // current acceptance bound cannot accept an entry and is passed over.
+    struct BlockRanges {
+        std::vector<Int> MinRed, MaxRed, MinGreen, MaxGreen, MinBlue, MaxBlue;
+    };
+    BlockRanges blocks_[2];
+    bool memoise_ = true;
 
     MemoTable<std::int32_t> memo_;
     struct TripleHash {
