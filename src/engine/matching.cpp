@@ -101,6 +101,7 @@ void PaletteMatcher::Prepare(const PaletteRows& palette, Int count, const MatchS
                              const std::uint8_t* allowed, Int channelLow, Int channelHigh,
                              std::size_t expectedPixels) {
     palette_ = &palette;
+    hintBlock_ = 0;
     count_ = std::clamp<Int>(count, 0, 1024);
     settings_ = settings;
     allowed_ = allowed;
@@ -140,7 +141,7 @@ void PaletteMatcher::Prepare(const PaletteRows& palette, Int count, const MatchS
     }
     PrepareBlocks();
     // A short search costs less than looking its answer up.
-    memoise_ = index_.size() > 32;
+    memoise_ = index_.size() > 8;
     const Int differenceLow = paletteLow - high_;
     const Int differenceHigh = paletteHigh - low_;
     const Int largest = std::max(-differenceLow, differenceHigh);
@@ -200,14 +201,14 @@ void PaletteMatcher::Prepare(const PaletteRows& palette, Int count, const MatchS
     if (memoise_) memo_.Reset(expectedPixels);
 }
 
-int PaletteMatcher::FailCode(Int R, Int G, Int B) const {
+__attribute__((always_inline)) inline int PaletteMatcher::FailCode(Int R, Int G, Int B) const {
     if (!settings_.DominantOn) return -1;
     // An entry fails the filter only when all three of its differences disagree with the
     // pixel's: its class is the pixel's class with every bit flipped.
     return ClassOf(WrapSub(B, G), WrapSub(G, R), WrapSub(B, R), settings_.DominantThreshold) ^ 7;
 }
 
-Int PaletteMatcher::Bound(Int record) const {
+__attribute__((always_inline)) inline Int PaletteMatcher::Bound(Int record) const {
     return settings_.PenaltyOn ? WrapAdd(record, settings_.PenaltyTolerance) : record;
 }
 
@@ -232,7 +233,7 @@ void PaletteMatcher::PrepareBlocks() {
 }
 
 // The smallest sum of squared differences that any entry of the block can have.
-Int PaletteMatcher::SquaredLowerBound(std::size_t level, std::size_t block, Int R, Int G, Int B) const {
+__attribute__((always_inline)) inline Int PaletteMatcher::SquaredLowerBound(std::size_t level, std::size_t block, Int R, Int G, Int B) const {
     const BlockRanges& b = blocks_[level];
     const Int dr = std::max<Int>({0, b.MinRed[block] - R, R - b.MaxRed[block]});
     const Int dg = std::max<Int>({0, b.MinGreen[block] - G, G - b.MaxGreen[block]});
@@ -243,7 +244,7 @@ Int PaletteMatcher::SquaredLowerBound(std::size_t level, std::size_t block, Int 
 // The smallest power sum that any entry of the block can have: each power is at least the one
 // of the channel's smallest difference (odd exponents) or smallest absolute difference (even),
 // and adding larger terms in the same order never gives a smaller double.
-double PaletteMatcher::PowerLowerBound(std::size_t level, std::size_t block, Int R, Int G, Int B) const {
+__attribute__((always_inline)) inline double PaletteMatcher::PowerLowerBound(std::size_t level, std::size_t block, Int R, Int G, Int B) const {
     const BlockRanges& b = blocks_[level];
     const double* power = power_.data();
     const auto term = [&](Int low, Int high, Int channel) {
@@ -344,11 +345,8 @@ __attribute__((always_inline)) inline Int PaletteMatcher::SearchSquaredFloatBody
         return best;
     }
 
-    // The smallest sum, starting from the block with the smallest bound.
-    std::size_t first = 0;
-    for (std::size_t block = 1; block < blocks; ++block) {
-        if (bounds[block] < bounds[first]) first = block;
-    }
+    // The smallest sum, starting from the block where the last search ended.
+    const std::size_t first = hintBlock_ < blocks ? hintBlock_ : 0;
     float smallest = kExcludedSum;
     const auto takeBlock = [&](std::size_t block) {
         blockSums(block);
@@ -370,7 +368,10 @@ __attribute__((always_inline)) inline Int PaletteMatcher::SearchSquaredFloatBody
             blockSums(block);
             const std::size_t j = block * 8;
             for (std::size_t lane = 0; lane < 8 && j + lane < n; ++lane) {
-                if (sums[lane] <= limit) return index_[j + lane];
+                if (sums[lane] <= limit) {
+                    hintBlock_ = block;
+                    return index_[j + lane];
+                }
             }
         }
     } else {
@@ -380,7 +381,10 @@ __attribute__((always_inline)) inline Int PaletteMatcher::SearchSquaredFloatBody
             blockSums(block);
             const std::size_t j = block * 8;
             for (std::size_t lane = std::min<std::size_t>(8, n - j); lane-- > 0;) {
-                if (sums[lane] < limit) return index_[j + lane];
+                if (sums[lane] < limit) {
+                    hintBlock_ = block;
+                    return index_[j + lane];
+                }
             }
         }
     }

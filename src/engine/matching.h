@@ -92,6 +92,9 @@ private:
     // Channel ranges of each block of 8 entries as floats, padded to a multiple of 8 blocks.
     std::vector<float> fMinRed_, fMaxRed_, fMinGreen_, fMaxGreen_, fMinBlue_, fMaxBlue_;
     bool wide_ = false;  // the processor runs the 8-lane kernel
+    // The block of the last search's result: neighbouring pixel values usually end in the same
+    // block, whose sums give the search for the smallest sum a low start.
+    mutable std::size_t hintBlock_ = 0;
     std::vector<double> power_;                 // power_[d - powerLow_] = d^p
     Int powerLow_ = 0;
     // How the powers grow with the difference, for lower bounds of a block's sums:
