@@ -67,6 +67,11 @@ int ClassOf(Int a, Int b, Int c, Int threshold) {
     return (a <= threshold ? 1 : 0) | (b <= threshold ? 2 : 0) | (c <= threshold ? 4 : 0);
 }
 
+bool& WideKernelAllowed() {
+    static bool allowed = true;
+    return allowed;
+}
+
 bool CpuHasAvx2() {
 #if defined(MOSSWICK_X86) && (defined(__GNUC__) || defined(__clang__))
     return __builtin_cpu_supports("avx2");
@@ -76,6 +81,8 @@ bool CpuHasAvx2() {
 }
 
 }  // namespace
+
+void PaletteMatcher::AllowWideKernel(bool allowed) { WideKernelAllowed() = allowed; }
 
 double SquareThreshold(double bound) {
     if (!(bound > 0.0)) return 0.0;
@@ -167,7 +174,7 @@ void PaletteMatcher::Prepare(const PaletteRows& palette, Int count, const MatchS
             fMinBlue_[k] = static_cast<float>(blocks_[0].MinBlue[k]);
             fMaxBlue_[k] = static_cast<float>(blocks_[0].MaxBlue[k]);
         }
-        wide_ = CpuHasAvx2();
+        wide_ = WideKernelAllowed() && CpuHasAvx2();
         for (std::size_t i = 0; i < index_.size(); ++i) {
             fRed_[i] = static_cast<float>(red_[i]);
             fGreen_[i] = static_cast<float>(green_[i]);

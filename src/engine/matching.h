@@ -59,6 +59,10 @@ public:
     // The entry accepted for the swapped pixel (R, G, B); 0 when none.
     Int Match(Int R, Int G, Int B);
 
+    // Whether Prepare may choose the eight-lane kernel of the processor (tests turn it off to
+    // check the portable kernel on processors that have it).
+    static void AllowWideKernel(bool allowed);
+
     // Which search the last Prepare chose (for tests and benchmarks).
     enum class Method { None, SquaredFloat, SquaredInteger, PowerTable, Literal };
     Method ChosenMethod() const { return method_; }
