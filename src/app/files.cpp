@@ -33,11 +33,6 @@ bool HasAcceptedEnding(const std::string& extension) {
     return false;
 }
 
-bool IsRegularFile(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
 bool ExistsAsFile(const std::string& path) { return QueryFileSize(path) >= 0; }
 
 std::string Lowercase(std::string text) {
@@ -59,7 +54,7 @@ ImageFormat PendingFormat = ImageFormatPng;
 
 bool WriteConvertedPicture(const std::string& path, std::string& error) {
     if (!WriteImageFile(kConvertedImage, path, PendingFormat)) {
-        error = LastImageError();
+        error = "the file " + LastImageError();
         return false;
     }
     return true;
@@ -203,12 +198,9 @@ void LoadSourceImage() {
                                  ".bmp or .BMP; " + ExtractFileName(path) + " is not one of them.");
         return;
     }
-    if (!IsRegularFile(path)) {
-        ShowNotice("LOAD Image", "Could not open " + path + ": it is not a file that can be read.");
-        return;
-    }
+    // The reader takes regular files only and keeps image 1 as it was on any failure.
     if (!ReadImageFile(kSourceImage, path)) {
-        ShowNotice("LOAD Image", "Could not open " + path + ": " + LastImageError());
+        ShowNotice("LOAD Image", "Could not load the picture: " + path + " " + LastImageError() + ".");
         return;
     }
 
