@@ -89,7 +89,7 @@ void SaveWithQuestion(const std::string& typedName, const std::string& extension
     }
     std::string error;
     if (!WriteFileSafely(target, write, error)) {
-        ShowNotice("Save failed", "Could not write " + target + ": " + error);
+        ShowNotice("Save failed", "Could not write " + target + ": " + error + ".");
     }
 }
 

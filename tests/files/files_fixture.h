@@ -59,6 +59,7 @@ protected:
         SetImage(2, picture);
         State.ConvertedPresent = 1;
         State.PalettePresent = 1;
+        RunPasses();  // the menu makes the save items available
     }
 
     static std::vector<driver::ShownDialog> ShownOf(const std::string& kind) {
