@@ -12,7 +12,10 @@
 
 namespace {
 
+PaletteEngine LastEngine = PaletteEngine::None;
+
 void RunEngine(PaletteEngine engine) {
+    LastEngine = engine;
     switch (engine) {
         case PaletteEngine::Convert: ConvertImage(); break;
         case PaletteEngine::Limited2: ConvertLimited2(); break;
@@ -139,6 +142,8 @@ const std::vector<PaletteItem>& Items() {
 }
 
 }  // namespace
+
+PaletteEngine LastEngineRun() { return LastEngine; }
 
 bool IsPaletteItemId(std::int64_t id) {
     return (id >= 3 && id <= 15) || (id >= 40 && id <= 98) || (id >= 200 && id <= 348);

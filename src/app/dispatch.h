@@ -23,6 +23,9 @@ std::span<const PaletteItem> PaletteItems();
 const PaletteItem* FindPaletteItem(std::int64_t id);
 bool IsPaletteItemId(std::int64_t id);
 
+// The engine that the last palette item ran (None before any).
+PaletteEngine LastEngineRun();
+
 // Zeroes PaletteTable rows 1..512 and every work plane.
 void ClearConversionBuffers();
 // Builds the palette of one item and runs its engine (what Start Conversion does for the
