@@ -282,3 +282,38 @@ TEST(ParseInteger, SaturatesInsteadOfOverflowing) {
 }
 
 }  // namespace
+
+namespace {
+
+class WholeStory : public FilesTest {};
+
+// Load a picture and a palette file, convert, save: the saved picture holds only the
+// file's colours, and the saved palette is the file's.
+TEST_F(WholeStory, LoadConvertAndSave) {
+    WritePicture(P("photo.jpg"), fixtures::SmoothPicture(200, 150), ImageFormatJpeg);
+    LoadImage(P("photo.jpg"));
+    WriteText(P("four.txt"), "4\n\n0\n0\n0\n\n255\n255\n255\n\n255\n0\n0\n\n0\n0\n255\n\n");
+    LoadPalette(P("four.txt"));
+    Choose(26);
+    ASSERT_EQ(State.ConvertedPresent, 1);
+    ASSERT_TRUE(ImageExists(2));
+    RunPasses();
+
+    SaveImage(P("result"), 0);
+    const fixtures::Bytes bytes = fixtures::ReadFile(P("result.png"));
+    Picture saved;
+    std::string error;
+    ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), saved, error)) << error;
+    EXPECT_EQ(saved.Width, QueryImageWidth(2));
+    EXPECT_EQ(saved.Height, QueryImageHeight(2));
+    EXPECT_EQ(saved.Pixels, GetNativeImageHandle(2)->Pixels);
+    for (std::uint32_t px : saved.Pixels) {
+        ASSERT_TRUE(px == 0x000000 || px == 0xFFFFFF || px == 0x0000FF || px == 0xFF0000) << std::hex << px;
+    }
+
+    SavePalette(P("used"));
+    EXPECT_EQ(ReadText(P("used.txt")), "4\r\n\r\n0\r\n0\r\n0\r\n\r\n255\r\n255\r\n255\r\n\r\n255\r\n0\r\n0\r\n\r\n0\r\n0\r\n255\r\n\r\n");
+    EXPECT_TRUE(Notices().empty());
+}
+
+}  // namespace
