@@ -102,7 +102,10 @@ TEST_F(LimitedStory, AmstradCpcMode2KeepsBothColoursOfATwoColourPicture) {
     const std::int64_t item = ItemNamed("Amstrad CPC Mode 2 (2/27)", "Amstrad CPC...");
     EXPECT_EQ(item, 244);
     Choose(item);
-    Choose(ItemNamed("Start Conversion ", " Conversion "));
+    // This time with the "START CONVERSION" button.
+    ASSERT_EQ(driver::Control(9999).Text, "START CONVERSION");
+    driver::ClickControl(9999);
+    RunPasses();
 
     EXPECT_EQ(LastEngineRun(), PaletteEngine::Limited2);
     EXPECT_EQ(Title(), "Conversion completed to Amstrad CPC Mode 2");

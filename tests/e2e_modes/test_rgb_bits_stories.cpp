@@ -96,6 +96,33 @@ Picture Expected(const Picture& picture, int mode, bool compensated) {
     return out;
 }
 
+// The strip of the 512-entry X-bit palette: the 8-bit items show the 256 colours of the
+// 3-3-2 table, 3 by 23 at x 4 i - 3; the 12-bit item 512 two-pixel random swatches.
+void ExpectStripOf(int mode) {
+    const Int shown = mode == 8 ? 256 : 512;
+    for (Int i = 1; i <= shown; ++i) {
+        const driver::ControlInfo swatch = driver::Control(4002 + i);
+        ASSERT_EQ(swatch.Kind, driver::ControlKind::ImageView) << "swatch " << i;
+        EXPECT_FALSE(swatch.Hidden) << "swatch " << i;
+        EXPECT_EQ(swatch.X, mode == 8 ? 4 * i - 3 : 2 * i - 2) << "swatch " << i;
+        EXPECT_EQ(swatch.Width, mode == 8 ? 3 : 2);
+        EXPECT_EQ(swatch.Height, 23);
+    }
+    for (Int i = shown + 1; i <= 512; ++i) {
+        const driver::ControlInfo swatch = driver::Control(4002 + i);
+        EXPECT_TRUE(swatch.Kind == driver::ControlKind::None || swatch.Hidden) << "swatch " << i;
+    }
+    if (mode == 8) {
+        // Entry 32 r + 4 g + b + 1: red and green in steps of 36, blue in steps of 85.
+        for (const auto& [entry, colour] : std::vector<std::pair<Int, Rgb>>{
+                 {1, {0, 0, 0}}, {2, {0, 0, 85}}, {5, {0, 36, 0}}, {33, {36, 0, 0}}, {256, {252, 252, 255}}}) {
+            const Picture* image = GetNativeImageHandle(driver::Control(4002 + entry).ImageId);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(Unpack(image->At(0, 0)), colour) << "swatch " << entry;
+        }
+    }
+}
+
 TEST_F(RgbBitsStory, EightAndTwelveBitResultsFollowTheChannelFormulas) {
     const Picture picture = XBitPicture();
     // The formulas of the test give the values the program is known to give.
@@ -137,6 +164,7 @@ TEST_F(RgbBitsStory, EightAndTwelveBitResultsFollowTheChannelFormulas) {
         EXPECT_EQ(LastEngineRun(), PaletteEngine::RgbBits);
         EXPECT_EQ(Title(), run.Title);
         EXPECT_EQ(State.RgbBitsMode, 0);
+        ExpectStripOf(run.Mode);
         saved.push_back(ReadSavedPng(SaveConverted(run.File)));
         ExpectSamePixels(saved.back(), Expected(picture, run.Mode, run.Compensated));
         for (std::size_t i = 0; i < TellingPixels().size(); ++i) {
