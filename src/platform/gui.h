@@ -112,7 +112,8 @@ int WaitForEvent();
 std::int64_t GetEventControl();
 std::int64_t GetEventMenuItem();
 std::int64_t GetEventWindow();
-// Lets the window system draw pending changes (used during long conversions).
+// Lets the window system draw pending changes (used during long conversions); draws at
+// most about 60 times a second, however often it is called.
 void ProcessPendingPaint();
 
 // ---- dialogs -----------------------------------------------------------------------------------

@@ -604,5 +604,13 @@ std::int64_t GetEventMenuItem() { return L().Last.MenuItem; }
 std::int64_t GetEventWindow() { return L().Last.Window; }
 
 void ProcessPendingPaint() {
-    if (L().Started) PumpQt(false);
+    if (!L().Started) return;
+    // A screen refreshes about 60 times a second; drawing more often only slows the work
+    // that asked for it.
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point lastPaint{};
+    const Clock::time_point now = Clock::now();
+    if (now - lastPaint < std::chrono::milliseconds(16)) return;
+    lastPaint = now;
+    PumpQt(false);
 }
