@@ -1,0 +1,340 @@
+// The program as a user meets it: started without its endless loop, driven through the
+// window layer's test driver (menu items, buttons, file dialogs), and read back from the
+// window and from the files it saves. Pictures are written and read here with libpng and
+// by hand, not with the program's own codecs.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/matching.h"
+#include "shell/shell_fixture.h"
+
+namespace e2e {
+
+using Int = std::int64_t;
+
+struct Rgb {
+    Int R = 0, G = 0, B = 0;
+    bool operator==(const Rgb&) const = default;
+    auto operator<=>(const Rgb&) const = default;
+};
+
+// A picture as plain rows of colours, row-major.
+struct Image {
+    Int Width = 0;
+    Int Height = 0;
+    std::vector<Rgb> Pixels;
+    Rgb& At(Int x, Int y) { return Pixels[static_cast<std::size_t>(y * Width + x)]; }
+    const Rgb& At(Int x, Int y) const { return Pixels[static_cast<std::size_t>(y * Width + x)]; }
+};
+
+inline Image MakeImage(Int width, Int height) {
+    Image image;
+    image.Width = width;
+    image.Height = height;
+    image.Pixels.assign(static_cast<std::size_t>(width * height), Rgb{});
+    return image;
+}
+
+// A deterministic picture with many different colours.
+inline Image ManyColourPicture(Int width, Int height) {
+    Image image = MakeImage(width, height);
+    for (Int y = 0; y < height; ++y) {
+        for (Int x = 0; x < width; ++x) {
+            image.At(x, y) = Rgb{(x * 37 + y * 11 + 5) & 255, (x * 13 + y * 29 + 60) & 255, ((x * 7) ^ (y * 23)) & 255};
+        }
+    }
+    return image;
+}
+
+inline void WritePng(const std::string& path, const Image& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.Width);
+    png.height = static_cast<png_uint_32>(image.Height);
+    png.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> bytes;
+    for (const Rgb& c : image.Pixels) {
+        bytes.push_back(static_cast<std::uint8_t>(c.R));
+        bytes.push_back(static_cast<std::uint8_t>(c.G));
+        bytes.push_back(static_cast<std::uint8_t>(c.B));
+    }
+    ASSERT_NE(png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr), 0) << png.message;
+}
+
+// Reads an 8-bit RGB PNG (no alpha); fails the test for anything else.
+inline Image ReadPng(const std::string& path) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    Image image;
+    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
+        ADD_FAILURE() << "not a readable PNG: " << path << ": " << png.message;
+        return image;
+    }
+    EXPECT_NE(png.format & PNG_FORMAT_FLAG_COLOR, 0u) << path;
+    EXPECT_EQ(png.format & PNG_FORMAT_FLAG_ALPHA, 0u) << path;
+    EXPECT_EQ(png.format & PNG_FORMAT_FLAG_LINEAR, 0u) << path;
+    png.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> bytes(PNG_IMAGE_SIZE(png));
+    if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr) == 0) {
+        ADD_FAILURE() << "PNG read failed: " << path << ": " << png.message;
+        return image;
+    }
+    image = MakeImage(png.width, png.height);
+    for (std::size_t i = 0; i < image.Pixels.size(); ++i) {
+        image.Pixels[i] = Rgb{bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
+    }
+    return image;
+}
+
+inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Reads a 24-bit uncompressed bottom-up BMP with the 54-byte headers, checking them.
+inline Image ReadBmp24(const std::string& path) {
+    const std::vector<std::uint8_t> b = ReadBytes(path);
+    Image image;
+    if (b.size() < 54) {
+        ADD_FAILURE() << "BMP too short: " << path;
+        return image;
+    }
+    auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8)); };
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+               (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    };
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[1], 'M');
+    EXPECT_EQ(u32(2), b.size());
+    EXPECT_EQ(u32(10), 54u);
+    EXPECT_EQ(u32(14), 40u);
+    const auto width = static_cast<std::int32_t>(u32(18));
+    const auto height = static_cast<std::int32_t>(u32(22));
+    EXPECT_GT(height, 0) << "rows are stored bottom-up";
+    EXPECT_EQ(u16(26), 1u);
+    EXPECT_EQ(u16(28), 24u);
+    EXPECT_EQ(u32(30), 0u);
+    const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    EXPECT_EQ(u32(34), row * static_cast<std::size_t>(height));
+    if (width <= 0 || height <= 0 || b.size() < 54 + row * static_cast<std::size_t>(height)) {
+        ADD_FAILURE() << "BMP size does not match its header: " << path;
+        return image;
+    }
+    image = MakeImage(width, height);
+    for (Int y = 0; y < height; ++y) {
+        const std::size_t start = 54 + row * static_cast<std::size_t>(height - 1 - y);
+        for (Int x = 0; x < width; ++x) {
+            const std::size_t at = start + static_cast<std::size_t>(x) * 3;
+            image.At(x, y) = Rgb{b[at + 2], b[at + 1], b[at]};
+        }
+    }
+    return image;
+}
+
+// A picture held by the program (image number), as colours.
+inline Image ProgramImage(Int id) {
+    Image image;
+    const Picture* picture = GetNativeImageHandle(id);
+    if (picture == nullptr) return image;
+    image = MakeImage(picture->Width, picture->Height);
+    for (Int y = 0; y < picture->Height; ++y) {
+        for (Int x = 0; x < picture->Width; ++x) {
+            const std::uint32_t c = picture->At(x, y);
+            image.At(x, y) = Rgb{ColorRed(c), ColorGreen(c), ColorBlue(c)};
+        }
+    }
+    return image;
+}
+
+// Entries 1..N of the current palette.
+inline std::vector<Rgb> CurrentPalette() {
+    std::vector<Rgb> entries;
+    for (Int i = 1; i <= State.PaletteCount && i <= 1024; ++i) {
+        const auto& row = State.PaletteTable[static_cast<std::size_t>(i)];
+        entries.push_back(Rgb{row[1], row[2], row[3]});
+    }
+    return entries;
+}
+
+inline std::unique_ptr<PaletteRows> ToRows(const std::vector<Rgb>& entries) {
+    auto rows = std::make_unique<PaletteRows>();
+    for (auto& row : *rows) row = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < entries.size(); ++i) (*rows)[i + 1] = {0, entries[i].R, entries[i].G, entries[i].B};
+    return rows;
+}
+
+// What a conversion should give, worked out from the rules of the pre-processing pass and
+// with the literal nearest-entry search: Pixel Color "None", no Proximity, no Dithering.
+struct Settings {
+    Int LightOffset = 0;        // o
+    bool DarkDifference = false;
+    Int DarkStep = 1;           // s
+    int SwapMode = 1;
+    engine::MatchSettings Match;  // p, t, T and the two switches
+};
+
+inline Image ExpectedConversion(const Image& source, const std::vector<Rgb>& palette, const Settings& settings) {
+    const auto rows = ToRows(palette);
+    Image out = MakeImage(source.Width, source.Height);
+    for (Int y = 0; y < source.Height; ++y) {
+        for (Int x = 0; x < source.Width; ++x) {
+            const Rgb c = source.At(x, y);
+            std::array<Int, 3> channel{c.R, c.G, c.B};
+            std::array<Int, 3> plane{};
+            for (int k = 0; k < 3; ++k) {
+                Int v = channel[k] + settings.LightOffset;
+                if (settings.DarkDifference) {
+                    v = v > 127 ? channel[k] + settings.DarkStep : channel[k] - settings.DarkStep;
+                    if (v > 255) v = 255;
+                    if (v < 0) v = 0;
+                }
+                plane[k] = v;
+            }
+            Int R = 0, G = 0, B = 0;
+            engine::SwapChannels(settings.SwapMode, plane[0], plane[1], plane[2], R, G, B);
+            const Int index = engine::MatchPixelReference(R, G, B, *rows, static_cast<Int>(palette.size()),
+                                                          settings.Match)
+                                  .BestIndex;
+            out.At(x, y) = index == 0 ? Rgb{} : palette[static_cast<std::size_t>(index - 1)];
+        }
+    }
+    return out;
+}
+
+// The number of pixels that differ, and the first of them in the message.
+inline ::testing::AssertionResult SamePixels(const Image& expected, const Image& actual) {
+    if (expected.Width != actual.Width || expected.Height != actual.Height) {
+        return ::testing::AssertionFailure() << "size " << actual.Width << "x" << actual.Height << ", expected "
+                                             << expected.Width << "x" << expected.Height;
+    }
+    Int differing = 0;
+    std::string first;
+    for (Int y = 0; y < expected.Height; ++y) {
+        for (Int x = 0; x < expected.Width; ++x) {
+            const Rgb e = expected.At(x, y);
+            const Rgb a = actual.At(x, y);
+            if (e == a) continue;
+            if (differing++ == 0) {
+                first = "(" + std::to_string(x) + "," + std::to_string(y) + ") is " + std::to_string(a.R) + " " +
+                        std::to_string(a.G) + " " + std::to_string(a.B) + ", expected " + std::to_string(e.R) + " " +
+                        std::to_string(e.G) + " " + std::to_string(e.B);
+            }
+        }
+    }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels differ; first " << first;
+}
+
+// Pixels whose colour is none of the given entries.
+inline Int PixelsOutside(const Image& image, const std::vector<Rgb>& entries) {
+    const std::set<Rgb> allowed(entries.begin(), entries.end());
+    Int outside = 0;
+    for (const Rgb& c : image.Pixels) outside += allowed.count(c) == 0 ? 1 : 0;
+    return outside;
+}
+
+inline std::size_t DistinctColours(const Image& image) {
+    return std::set<Rgb>(image.Pixels.begin(), image.Pixels.end()).size();
+}
+
+// The ZX Spectrum palette by its rule: bright b, colour number k, red on bit 1, green on
+// bit 2, blue on bit 0, level 192 or 255.
+inline std::vector<Rgb> ZxSpectrumByRule() {
+    std::vector<Rgb> entries;
+    for (Int bright = 0; bright <= 1; ++bright) {
+        const Int level = bright == 0 ? 192 : 255;
+        for (Int k = 0; k < 8; ++k) {
+            entries.push_back(Rgb{(k & 2) ? level : 0, (k & 4) ? level : 0, (k & 1) ? level : 0});
+        }
+    }
+    return entries;
+}
+
+}  // namespace e2e
+
+// A started program in a fresh temporary folder, with the user's steps as helpers.
+class E2eTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        driver::ClearShownDialogs();
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("mosswick-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+        ShellTest::TearDown();
+    }
+
+    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+    // Handles every queued event, then one more pass, in which the loop greys the menu
+    // items by the state that the events left.
+    static void Settle() {
+        RunPasses();
+        RunMainLoopPass();
+    }
+
+    static void Select(std::int64_t item) {
+        ASSERT_FALSE(driver::MenuItemGreyed(item)) << "menu item " << item << " is greyed";
+        driver::ChooseMenuItem(item);
+        Settle();
+    }
+
+    static void Click(std::int64_t control) {
+        driver::ClickControl(control);
+        Settle();
+    }
+
+    // "Load Image " with the file dialog answered by `path`.
+    static void LoadPicture(const std::string& path) {
+        driver::AnswerNextFileDialog(path);
+        Select(1);
+    }
+
+    // Writes `picture` as PNG under `name` and loads it.
+    std::string LoadNewPicture(const e2e::Image& picture, const std::string& name) {
+        const std::string path = PathOf(name);
+        e2e::WritePng(path, picture);
+        LoadPicture(path);
+        EXPECT_EQ(State.ImageLoaded, 1);
+        return path;
+    }
+
+    // "Start Conversion " from the " Conversion " menu.
+    static void StartFromMenu() { Select(26); }
+    // The "START CONVERSION" button.
+    static void StartFromButton() { Click(9999); }
+
+    // "Save Converted Image " with the dialog answered by `name` and a filter (0 PNG, 1 BMP).
+    void SaveConvertedFromMenu(const std::string& name, std::int64_t filter) {
+        driver::AnswerNextFileDialog(PathOf(name), filter);
+        Select(2);
+    }
+    // The same through the "SAVE IMAGE" button.
+    void SaveConvertedFromButton(const std::string& name, std::int64_t filter) {
+        driver::AnswerNextFileDialog(PathOf(name), filter);
+        Click(9998);
+    }
+
+    std::filesystem::path folder_;
+    static inline int counter_ = 0;
+};
