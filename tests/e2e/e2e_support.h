@@ -8,7 +8,10 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <functional>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -212,6 +215,102 @@ inline Image ExpectedConversion(const Image& source, const std::vector<Rgb>& pal
                                   .BestIndex;
             out.At(x, y) = index == 0 ? Rgb{} : palette[static_cast<std::size_t>(index - 1)];
         }
+    }
+    return out;
+}
+
+// The pre-processed and swapped channels of one pixel, as the matching pass sees them.
+inline std::array<Int, 3> MatchedChannels(const Rgb& c, const Settings& settings) {
+    const std::array<Int, 3> channel{c.R, c.G, c.B};
+    std::array<Int, 3> plane{};
+    for (int k = 0; k < 3; ++k) {
+        Int v = channel[k] + settings.LightOffset;
+        if (settings.DarkDifference) {
+            v = v > 127 ? channel[k] + settings.DarkStep : channel[k] - settings.DarkStep;
+            if (v > 255) v = 255;
+            if (v < 0) v = 0;
+        }
+        plane[k] = v;
+    }
+    std::array<Int, 3> swapped{};
+    engine::SwapChannels(settings.SwapMode, plane[0], plane[1], plane[2], swapped[0], swapped[1], swapped[2]);
+    return swapped;
+}
+
+// A limited-colour conversion: every pixel matched against all entries and counted; the K
+// most used entries chosen, each place a different entry (among equal counts the higher
+// entry number first, so that a K-colour mode gets K colours even when counts tie); then
+// every pixel matched once more, accepting only the chosen entries.
+inline Image ExpectedLimitedConversion(const Image& source, const std::vector<Rgb>& palette, std::size_t k,
+                                       const Settings& settings) {
+    const auto rows = ToRows(palette);
+    const Int n = static_cast<Int>(palette.size());
+    std::vector<Int> counts(palette.size() + 1, 0);
+    for (const Rgb& c : source.Pixels) {
+        const auto ch = MatchedChannels(c, settings);
+        ++counts[static_cast<std::size_t>(
+            engine::MatchPixelReference(ch[0], ch[1], ch[2], *rows, n, settings.Match).BestIndex)];
+    }
+    std::vector<std::pair<Int, Int>> byUse;  // (count, entry)
+    for (Int j = 1; j <= n; ++j) byUse.emplace_back(counts[static_cast<std::size_t>(j)], j);
+    std::sort(byUse.begin(), byUse.end(), std::greater<>());
+    std::vector<std::uint8_t> chosen(palette.size() + 1, 0);
+    for (std::size_t place = 0; place < k && place < byUse.size(); ++place) {
+        chosen[static_cast<std::size_t>(byUse[place].second)] = 1;
+    }
+    Image out = MakeImage(source.Width, source.Height);
+    for (std::size_t i = 0; i < source.Pixels.size(); ++i) {
+        const auto ch = MatchedChannels(source.Pixels[i], settings);
+        const Int index =
+            engine::MatchPixelReference(ch[0], ch[1], ch[2], *rows, n, settings.Match, chosen.data()).BestIndex;
+        out.Pixels[i] = index == 0 ? Rgb{} : palette[static_cast<std::size_t>(index - 1)];
+    }
+    return out;
+}
+
+// The b-bit level of a channel value: trunc(trunc(c / D) * M).
+inline Int ChannelLevel(Int c, int bits) {
+    double divisor = 1, multiplier = 1;
+    switch (bits) {
+        case 2: divisor = 64; multiplier = 85; break;
+        case 3: divisor = 32; multiplier = 36.4285714; break;
+        case 4: divisor = 16; multiplier = 17; break;
+        case 5: divisor = 8; multiplier = 8.22580645; break;
+        case 6: divisor = 4; multiplier = 4.04761904; break;
+        default: break;
+    }
+    const double steps = std::trunc(static_cast<double>(c) / divisor);
+    return static_cast<Int>(std::trunc(steps * multiplier));
+}
+
+// An X-bit RGB conversion (8 = 3-3-2, 12 = 4-4-4, 15 = 5-5-5, 16 = 5-6-5), per channel.
+inline Image ExpectedRgbBits(const Image& source, int mode, bool compensated, const Settings& settings) {
+    int redBits = 3, greenBits = 3, blueBits = 2;
+    if (mode == 12) redBits = greenBits = blueBits = 4;
+    if (mode == 15) redBits = greenBits = blueBits = 5;
+    if (mode == 16) redBits = 5, greenBits = 6, blueBits = 5;
+    auto ladder = [](Int c) -> Int {
+        const Int t = static_cast<Int>(std::trunc(static_cast<double>(c) / 32.0));
+        if (t >= 7) return ChannelLevel(c, 6);
+        if (t == 6) return ChannelLevel(c, 5);
+        if (t == 5) return ChannelLevel(c, 4);
+        if (t == 4) return ChannelLevel(c, 3);
+        if (t >= 1) return ChannelLevel(c, 2);
+        return 0;  // the plane keeps the zero of the cleared buffers
+    };
+    auto clamp = [](Int v) { return v < 0 ? Int{0} : (v > 255 ? Int{255} : v); };
+    Image out = MakeImage(source.Width, source.Height);
+    for (std::size_t i = 0; i < source.Pixels.size(); ++i) {
+        const auto ch = MatchedChannels(source.Pixels[i], settings);
+        const Int blue = ch[2];
+        const Int remainder = blue - 64 * static_cast<Int>(std::trunc(static_cast<double>(blue) / 64.0));
+        Rgb c;
+        if (mode == 8 && compensated && remainder >= 33) {
+            c = Rgb{ladder(ch[0]), ladder(ch[1]), ChannelLevel(blue, 2)};
+        } else {
+            c = Rgb{ChannelLevel(ch[0], redBits), ChannelLevel(ch[1], greenBits), ChannelLevel(blue, blueBits)};
+        }
+        out.Pixels[i] = Rgb{clamp(c.R), clamp(c.G), clamp(c.B)};
     }
     return out;
 }

@@ -291,16 +291,24 @@ TEST_F(E2eTest, EveryPaletteItemOfTheMenuConverts) {
         if (info.Id == 65) {
             EXPECT_EQ(e2e::CurrentPalette(), custom);
         }
-        if (want.Engine == E::RgbBits) continue;  // quantised per channel, not matched to entries
 
-        // Every pixel is an entry of the palette; a limited engine uses at most K of them.
-        EXPECT_EQ(e2e::PixelsOutside(result, e2e::CurrentPalette()), 0);
-        if (const std::size_t limit = ColourLimit(want.Engine); limit > 0) {
+        // The result, worked out independently for the engine the item names.
+        const std::vector<Rgb> palette = e2e::CurrentPalette();
+        const e2e::Settings startup;
+        Image expectedResult;
+        if (want.Engine == E::RgbBits) {
+            const int mode = info.Id == 249 ? 12 : info.Id == 250 ? 15 : info.Id == 251 ? 16 : 8;
+            expectedResult = e2e::ExpectedRgbBits(source, mode, info.Id == 346, startup);
+        } else if (const std::size_t limit = ColourLimit(want.Engine); limit > 0) {
+            expectedResult = e2e::ExpectedLimitedConversion(source, palette, limit, startup);
             EXPECT_LE(e2e::DistinctColours(result), limit);
+        } else {
+            expectedResult = e2e::ExpectedConversion(source, palette, startup);
         }
-        if (want.Engine == E::Convert) {
-            EXPECT_TRUE(e2e::SamePixels(e2e::ExpectedConversion(source, e2e::CurrentPalette(), e2e::Settings{}),
-                                        result));
+        EXPECT_TRUE(e2e::SamePixels(expectedResult, result));
+        if (want.Engine != E::RgbBits) {
+            // Every pixel is an entry of the palette.
+            EXPECT_EQ(e2e::PixelsOutside(result, palette), 0);
         }
     }
     if (!notCompleted.empty()) {
