@@ -181,24 +181,38 @@ inline std::unique_ptr<PaletteRows> ToRows(const std::vector<Rgb>& entries) {
     return rows;
 }
 
-// What a conversion should give, worked out from the rules of the pre-processing pass and
-// with the literal nearest-entry search: Pixel Color "None", no Proximity, no Dithering.
+// What a conversion should give, worked out from the rules of the pre-processing pass, the
+// edge pre-filter and the channel swap, with the literal nearest-entry search. Pixel Color
+// "None" only.
 struct Settings {
-    Int LightOffset = 0;        // o
+    Int LightOffset = 0;          // o
     bool DarkDifference = false;
-    Int DarkStep = 1;           // s
+    Int DarkStep = 1;             // s
+    Int ProximityDivisor = 0;     // d; 0 when Proximity R-G-B is off
+    Int DitherDivisor = 0;        // k; 0 when Dithering is off
     int SwapMode = 1;
     engine::MatchSettings Match;  // p, t, T and the two switches
 };
 
-inline Image ExpectedConversion(const Image& source, const std::vector<Rgb>& palette, const Settings& settings) {
-    const auto rows = ToRows(palette);
-    Image out = MakeImage(source.Width, source.Height);
-    for (Int y = 0; y < source.Height; ++y) {
-        for (Int x = 0; x < source.Width; ++x) {
+// The channels that the matching pass sees for every pixel (row-major): pre-processed,
+// edge-filtered when Dithering is on, and swapped.
+inline std::vector<std::array<Int, 3>> MatchedPixels(const Image& source, const Settings& settings) {
+    const Int w = source.Width;
+    const Int h = source.Height;
+    // Planes with one more column and row, which the edge filter reads as 0 beyond the picture.
+    std::vector<std::array<Int, 3>> planes(static_cast<std::size_t>((w + 1) * (h + 1)), {0, 0, 0});
+    auto cell = [&](Int x, Int y) -> std::array<Int, 3>& { return planes[static_cast<std::size_t>(x * (h + 1) + y)]; };
+    for (Int x = 0; x < w; ++x) {
+        for (Int y = 0; y < h; ++y) {
             const Rgb c = source.At(x, y);
-            std::array<Int, 3> channel{c.R, c.G, c.B};
-            std::array<Int, 3> plane{};
+            Int red = c.R, green = c.G, blue = c.B;
+            if (settings.ProximityDivisor > 0) {
+                const double d = static_cast<double>(settings.ProximityDivisor);
+                blue = static_cast<Int>(std::trunc(static_cast<double>(2 * blue + 2 * green) / d));
+                green = static_cast<Int>(std::trunc(static_cast<double>(2 * green + 2 * red) / d));
+                red = static_cast<Int>(std::trunc(static_cast<double>(2 * red + 2 * blue) / d));
+            }
+            const std::array<Int, 3> channel{red, green, blue};
             for (int k = 0; k < 3; ++k) {
                 Int v = channel[k] + settings.LightOffset;
                 if (settings.DarkDifference) {
@@ -206,35 +220,48 @@ inline Image ExpectedConversion(const Image& source, const std::vector<Rgb>& pal
                     if (v > 255) v = 255;
                     if (v < 0) v = 0;
                 }
-                plane[k] = v;
+                cell(x, y)[k] = v;
             }
-            Int R = 0, G = 0, B = 0;
-            engine::SwapChannels(settings.SwapMode, plane[0], plane[1], plane[2], R, G, B);
-            const Int index = engine::MatchPixelReference(R, G, B, *rows, static_cast<Int>(palette.size()),
-                                                          settings.Match)
-                                  .BestIndex;
-            out.At(x, y) = index == 0 ? Rgb{} : palette[static_cast<std::size_t>(index - 1)];
+        }
+    }
+    if (settings.DitherDivisor > 0) {
+        const Int k = settings.DitherDivisor;
+        for (Int x = 1; x < w; ++x) {
+            for (Int y = 1; y < h; ++y) {
+                for (int c = 0; c < 3; ++c) {
+                    Int v = cell(x, y)[c];
+                    v = v + (v - cell(x + 1, y)[c]) / k;
+                    v = v + (v - cell(x, y + 1)[c]) / k;
+                    v = v + (v - cell(x + 1, y + 1)[c]) / (k + 8);
+                    if (v > 255) v = 255;
+                    if (v < 0) v = 0;
+                    cell(x, y)[c] = v;
+                }
+            }
+        }
+    }
+    std::vector<std::array<Int, 3>> out(static_cast<std::size_t>(w * h));
+    for (Int y = 0; y < h; ++y) {
+        for (Int x = 0; x < w; ++x) {
+            auto& o = out[static_cast<std::size_t>(y * w + x)];
+            engine::SwapChannels(settings.SwapMode, cell(x, y)[0], cell(x, y)[1], cell(x, y)[2], o[0], o[1], o[2]);
         }
     }
     return out;
 }
 
-// The pre-processed and swapped channels of one pixel, as the matching pass sees them.
-inline std::array<Int, 3> MatchedChannels(const Rgb& c, const Settings& settings) {
-    const std::array<Int, 3> channel{c.R, c.G, c.B};
-    std::array<Int, 3> plane{};
-    for (int k = 0; k < 3; ++k) {
-        Int v = channel[k] + settings.LightOffset;
-        if (settings.DarkDifference) {
-            v = v > 127 ? channel[k] + settings.DarkStep : channel[k] - settings.DarkStep;
-            if (v > 255) v = 255;
-            if (v < 0) v = 0;
-        }
-        plane[k] = v;
+inline Image ExpectedConversion(const Image& source, const std::vector<Rgb>& palette, const Settings& settings) {
+    const auto rows = ToRows(palette);
+    const auto pixels = MatchedPixels(source, settings);
+    Image out = MakeImage(source.Width, source.Height);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const auto& ch = pixels[i];
+        const Int index =
+            engine::MatchPixelReference(ch[0], ch[1], ch[2], *rows, static_cast<Int>(palette.size()), settings.Match)
+                .BestIndex;
+        out.Pixels[i] = index == 0 ? Rgb{} : palette[static_cast<std::size_t>(index - 1)];
     }
-    std::array<Int, 3> swapped{};
-    engine::SwapChannels(settings.SwapMode, plane[0], plane[1], plane[2], swapped[0], swapped[1], swapped[2]);
-    return swapped;
+    return out;
 }
 
 // A limited-colour conversion: every pixel matched against all entries and counted; the K
@@ -246,8 +273,8 @@ inline Image ExpectedLimitedConversion(const Image& source, const std::vector<Rg
     const auto rows = ToRows(palette);
     const Int n = static_cast<Int>(palette.size());
     std::vector<Int> counts(palette.size() + 1, 0);
-    for (const Rgb& c : source.Pixels) {
-        const auto ch = MatchedChannels(c, settings);
+    const auto pixels = MatchedPixels(source, settings);
+    for (const auto& ch : pixels) {
         ++counts[static_cast<std::size_t>(
             engine::MatchPixelReference(ch[0], ch[1], ch[2], *rows, n, settings.Match).BestIndex)];
     }
@@ -260,7 +287,7 @@ inline Image ExpectedLimitedConversion(const Image& source, const std::vector<Rg
     }
     Image out = MakeImage(source.Width, source.Height);
     for (std::size_t i = 0; i < source.Pixels.size(); ++i) {
-        const auto ch = MatchedChannels(source.Pixels[i], settings);
+        const auto& ch = pixels[i];
         const Int index =
             engine::MatchPixelReference(ch[0], ch[1], ch[2], *rows, n, settings.Match, chosen.data()).BestIndex;
         out.Pixels[i] = index == 0 ? Rgb{} : palette[static_cast<std::size_t>(index - 1)];
@@ -299,9 +326,10 @@ inline Image ExpectedRgbBits(const Image& source, int mode, bool compensated, co
         return 0;  // the plane keeps the zero of the cleared buffers
     };
     auto clamp = [](Int v) { return v < 0 ? Int{0} : (v > 255 ? Int{255} : v); };
+    const auto pixels = MatchedPixels(source, settings);
     Image out = MakeImage(source.Width, source.Height);
-    for (std::size_t i = 0; i < source.Pixels.size(); ++i) {
-        const auto ch = MatchedChannels(source.Pixels[i], settings);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const auto& ch = pixels[i];
         const Int blue = ch[2];
         const Int remainder = blue - 64 * static_cast<Int>(std::trunc(static_cast<double>(blue) / 64.0));
         Rgb c;

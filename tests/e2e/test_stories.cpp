@@ -277,3 +277,212 @@ TEST_F(E2eTest, MonaLisaPaletteSavedAsTextFile) {
     for (std::int64_t index : indices) lattice.push_back(LatticeColour(index));
     EXPECT_EQ(e2e::CurrentPalette(), lattice);
 }
+
+// Dithering (the edge pre-filter) and Proximity R-G-B: the picture goes through both before
+// the matching.
+TEST_F(E2eTest, DitheringAndProximityOnTheCommodore64) {
+    const Image source = e2e::ManyColourPicture(48, 40);
+    const std::string path = LoadNewPicture(source, "dither.png");
+    driver::ToggleCheckBox(5666);  // Dithering: panel 502
+    Settle();
+    driver::MoveScrollBar(502, 30);  // divisor 10
+    Settle();
+    driver::ToggleCheckBox(5676);  // Proximity R-G-B: panel 509
+    Settle();
+    driver::MoveScrollBar(509, 41);  // divisor 4
+    Settle();
+    EXPECT_EQ(driver::Control(203).Text, "Proximity R-G-B");
+    Select(8);
+    StartFromMenu();
+    ExpectConvertedWindow("Commodore 64/128", path, 48, 40);
+
+    const std::vector<Rgb> palette = e2e::CurrentPalette();
+    ASSERT_EQ(palette.size(), 16u);
+    e2e::Settings settings;
+    settings.DitherDivisor = 10;
+    settings.ProximityDivisor = 4;
+    const Image expected = e2e::ExpectedConversion(source, palette, settings);
+    e2e::Settings withoutFilter = settings;
+    withoutFilter.DitherDivisor = 0;
+    ASSERT_FALSE(e2e::SamePixels(e2e::ExpectedConversion(source, palette, withoutFilter), expected))
+        << "the edge filter changes the result";
+    EXPECT_TRUE(e2e::SamePixels(expected, e2e::ProgramImage(2)));
+    SaveConvertedFromButton("dither", 1);
+    EXPECT_TRUE(e2e::SamePixels(expected, e2e::ReadBmp24(PathOf("dither.bmp"))));
+}
+
+// Saving over an existing file asks first: No keeps the file, Yes replaces it.
+TEST_F(E2eTest, SavingOverAnExistingPictureAsksFirst) {
+    const Image source = e2e::ManyColourPicture(40, 30);
+    LoadNewPicture(source, "over.png");
+    Select(13);
+    StartFromMenu();
+    SaveConvertedFromMenu("result", 0);
+    const std::vector<std::uint8_t> first = e2e::ReadBytes(PathOf("result.png"));
+    ASSERT_FALSE(first.empty());
+
+    Select(63);  // Game Boy: no entry in common with the ZX Spectrum
+    StartFromMenu();
+    const Image gameBoy = e2e::ProgramImage(2);
+    driver::AnswerNextMessageBox(false);
+    SaveConvertedFromMenu("result", 0);
+    const auto& question = driver::ShownDialogs().back();
+    EXPECT_EQ(question.Kind, "question");
+    EXPECT_EQ(question.Title, "Overwrite file?");
+    EXPECT_EQ(question.Text.rfind("File result", 0), 0u) << question.Text;
+    EXPECT_NE(question.Text.find(" already exists. Overwrite existing file?"), std::string::npos) << question.Text;
+    EXPECT_EQ(e2e::ReadBytes(PathOf("result.png")), first);
+
+    driver::AnswerNextMessageBox(true);
+    SaveConvertedFromMenu("result", 0);
+    EXPECT_TRUE(e2e::SamePixels(gameBoy, e2e::ReadPng(PathOf("result.png"))));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("result.png.png")));
+}
+
+// The Analysis menu: the picture's own 16 colours of the 512-colour lattice.
+TEST_F(E2eTest, DominantColoursAnalysedThenConverted) {
+    const Image source = e2e::ManyColourPicture(64, 48);
+    LoadNewPicture(source, "dominant.png");
+    Select(91);
+
+    Select(1000);  // "Start Analysis Only " > "16 dominant colors "
+    EXPECT_EQ(driver::WindowTitle(0), "Analysis completed");
+    EXPECT_EQ(State.PaletteCount, 16);
+    EXPECT_EQ(State.PalettePresent, 1);
+    EXPECT_EQ(State.ConvertedPresent, 0) << "the analysis alone converts nothing";
+    EXPECT_EQ(CheckedPaletteItems(), std::vector<std::int64_t>{91}) << "the palette choice stays";
+    const std::vector<Rgb> analysed = e2e::CurrentPalette();
+
+    Select(1001);  // "Start Conversion to Dominant Colors " > "16 dominant colors "
+    EXPECT_EQ(driver::WindowTitle(0), "Conversion completed to Dominant Colors");
+    EXPECT_EQ(driver::Control(198).Text, " To:  Dominant Colors");
+    EXPECT_EQ(State.PaletteCount, 16);
+    const std::vector<Rgb> palette = e2e::CurrentPalette();
+    EXPECT_EQ(palette, analysed);
+    // Sixteen different lattice colours, in the lattice's own order.
+    std::int64_t previous = 0;
+    for (const Rgb& c : palette) {
+        std::int64_t index = 0;
+        for (std::int64_t i = 1; i <= 512; ++i) {
+            if (LatticeColour(i) == c) index = i;
+        }
+        EXPECT_GT(index, previous) << c.R << " " << c.G << " " << c.B;
+        previous = index;
+    }
+    const Image result = e2e::ProgramImage(2);
+    EXPECT_EQ(e2e::PixelsOutside(result, palette), 0);
+    EXPECT_TRUE(e2e::SamePixels(e2e::ExpectedConversion(source, palette, e2e::Settings{}), result));
+
+    // The next Start Conversion builds the checked film palette again.
+    StartFromMenu();
+    EXPECT_EQ(driver::WindowTitle(0), "Conversion completed to Annie Hall 1977");
+    EXPECT_EQ(State.PaletteCount, 378);
+}
+
+// Items whose builders share selectors, one right after the other: a selector left by the
+// first never steers the second.
+TEST_F(E2eTest, SelectorsLeftByOneItemNeverSteerTheNext) {
+    LoadNewPicture(e2e::ManyColourPicture(32, 24), "sequence.png");
+    struct Step {
+        std::int64_t Item;
+        const char* Title;
+        std::int64_t NativeWidth, NativeHeight, N;
+    };
+    const Step steps[] = {
+        {247, "MSX2 Mode 7", 512, 212, 512}, {74, "MSX2", 256, 212, 256},
+        {246, "MSX2 Mode 6", 512, 212, 512}, {4, "Atari ST (Low)", 320, 200, 512},
+        {202, "Atari ST (Medium)", 640, 200, 512}, {245, "MSX2 Mode 5", 256, 212, 512},
+        {346, "8 bit (3-3-2) compensated", 1024, 768, 512}, {203, "Atari ST (full)", 320, 200, 512},
+        {248, "8 bit (3-3-2) standard", 1024, 768, 512}, {247, "MSX2 Mode 7", 512, 212, 512},
+        {13, "ZX Spectrum", 256, 192, 16}, {65 /* not loaded: greyed */, nullptr, 0, 0, 0},
+        {232, "Amiga 1200 AGA", 640, 480, 512}, {15, "Amiga 500 ECS", 1280, 256, 512},
+        {244, "Amstrad CPC Mode 2", 640, 200, 27}, {14, "Amstrad CPC (full)", 160, 200, 27},
+        {201, "Sam Coupé Mode 3", 512, 192, 128}, {7, "Sam Coupé (full)", 256, 192, 128},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Item);
+        if (step.Title == nullptr) {
+            EXPECT_TRUE(driver::MenuItemGreyed(step.Item)) << "no custom palette loaded";
+            continue;
+        }
+        Select(step.Item);
+        StartFromMenu();
+        EXPECT_EQ(driver::WindowTitle(0), std::string("Conversion completed to ") + step.Title);
+        EXPECT_EQ(State.NativeWidth, step.NativeWidth);
+        EXPECT_EQ(State.NativeHeight, step.NativeHeight);
+        EXPECT_EQ(State.PaletteCount, step.N);
+        EXPECT_EQ(State.RgbBitsMode, 0);
+    }
+}
+
+// A random item draws a new palette at every conversion.
+TEST_F(E2eTest, RandomItemsDrawANewPaletteEachTime) {
+    LoadNewPicture(e2e::ManyColourPicture(32, 24), "random.png");
+    Select(57);  // "512 colors"
+    StartFromMenu();
+    const std::vector<Rgb> first = e2e::CurrentPalette();
+    StartFromButton();
+    const std::vector<Rgb> second = e2e::CurrentPalette();
+    ASSERT_EQ(first.size(), 512u);
+    ASSERT_EQ(second.size(), 512u);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(driver::WindowTitle(0), "Conversion completed to Random  (512 colors)");
+
+    Select(80);  // "512 B/W"
+    StartFromMenu();
+    EXPECT_EQ(driver::WindowTitle(0), "Conversion completed to Random  (512 B/W)");
+    for (const Rgb& c : e2e::CurrentPalette()) {
+        EXPECT_EQ(c.R, c.G);
+        EXPECT_EQ(c.G, c.B);
+    }
+    const Image result = e2e::ProgramImage(2);
+    for (const Rgb& c : result.Pixels) EXPECT_TRUE(c.R == c.G && c.G == c.B);
+}
+
+// "Grid 2" keeps only pixels with both coordinates even; "Mimic TV Screen" every even row.
+TEST_F(E2eTest, GridAndTvMasksBlackenTheOtherPixels) {
+    const Image source = e2e::ManyColourPicture(40, 30);
+    LoadNewPicture(source, "grid.png");
+    Select(13);
+    const Image full = e2e::ExpectedConversion(source, e2e::ZxSpectrumByRule(), e2e::Settings{});
+    struct Mask {
+        std::int64_t Item;
+        bool (*Plotted)(std::int64_t x, std::int64_t y);
+    };
+    const Mask masks[] = {
+        {402, [](std::int64_t x, std::int64_t y) { return x % 2 == 0 && y % 2 == 0; }},
+        {405, [](std::int64_t x, std::int64_t y) { return x % 5 == 0 && y % 5 == 0; }},
+        {406, [](std::int64_t, std::int64_t y) { return y % 2 == 0; }},
+        {401, [](std::int64_t, std::int64_t) { return true; }},
+    };
+    for (const Mask& mask : masks) {
+        SCOPED_TRACE(mask.Item);
+        Select(mask.Item);
+        EXPECT_TRUE(driver::MenuItemChecked(mask.Item));
+        StartFromMenu();
+        Image expected = full;
+        for (std::int64_t y = 0; y < expected.Height; ++y) {
+            for (std::int64_t x = 0; x < expected.Width; ++x) {
+                if (!mask.Plotted(x, y)) expected.At(x, y) = Rgb{};
+            }
+        }
+        EXPECT_TRUE(e2e::SamePixels(expected, e2e::ProgramImage(2)));
+        const std::string name = "grid-" + std::to_string(mask.Item);
+        SaveConvertedFromMenu(name, 0);
+        EXPECT_TRUE(e2e::SamePixels(expected, e2e::ReadPng(PathOf(name + ".png"))));
+    }
+}
+
+// Without a picture the button pauses and changes nothing; the menu item is greyed.
+TEST_F(E2eTest, NoConversionWithoutAPicture) {
+    RunMainLoopPass();
+    Select(13);
+    EXPECT_TRUE(driver::MenuItemGreyed(26));
+    const std::string title = driver::WindowTitle(0);
+    Click(9999);
+    EXPECT_EQ(driver::WindowTitle(0), title);
+    EXPECT_EQ(State.ConvertedPresent, 0);
+    EXPECT_EQ(State.PaletteCount, 0);
+    EXPECT_FALSE(ImageExists(2));
+    EXPECT_FALSE(driver::Control(9995).Hidden) << "the placeholder stays";
+}
