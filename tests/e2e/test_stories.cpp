@@ -87,13 +87,20 @@ TEST_F(E2eTest, ZxSpectrumFromMenuAndButtonSavedAsPngAndBmp) {
     ASSERT_TRUE(std::filesystem::exists(PathOf("zx.bmp")));
     EXPECT_TRUE(e2e::SamePixels(expected, e2e::ReadPng(PathOf("zx.png"))));
     EXPECT_TRUE(e2e::SamePixels(expected, e2e::ReadBmp24(PathOf("zx.bmp"))));
+    // JPEG, the third filter: a JPEG file under the name with ".jpg" appended.
+    SaveConvertedFromMenu("zx", 2);
+    const std::vector<std::uint8_t> jpeg = e2e::ReadBytes(PathOf("zx.jpg"));
+    ASSERT_GT(jpeg.size(), 4u);
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8);
+    EXPECT_EQ(jpeg[jpeg.size() - 2], 0xFF);
+    EXPECT_EQ(jpeg[jpeg.size() - 1], 0xD9);
 
     const auto& dialogs = driver::ShownDialogs();
     ASSERT_GE(dialogs.size(), 3u);
     EXPECT_EQ(dialogs[0].Title, "LOAD Image");
-    EXPECT_EQ(dialogs[dialogs.size() - 2].Kind, "save");
-    EXPECT_EQ(dialogs[dialogs.size() - 2].Title, "SAVE Image");
-    EXPECT_EQ(dialogs[dialogs.size() - 2].Text, "PNG (*.png)|*.png|BMP (*.bmp)|*.bmp|JPG (*.jpg)|*.jpg");
+    EXPECT_EQ(dialogs.back().Kind, "save");
+    EXPECT_EQ(dialogs.back().Text, "PNG (*.png)|*.png|BMP (*.bmp)|*.bmp|JPG (*.jpg)|*.jpg");
     EXPECT_EQ(dialogs.back().Title, "SAVE Image");
 }
 
@@ -485,4 +492,40 @@ TEST_F(E2eTest, NoConversionWithoutAPicture) {
     EXPECT_EQ(State.PaletteCount, 0);
     EXPECT_FALSE(ImageExists(2));
     EXPECT_FALSE(driver::Control(9995).Hidden) << "the placeholder stays";
+}
+
+// After the "Authors" window the main window is built anew: the converted picture is shown
+// again beside the source, and it can still be saved and converted again.
+TEST_F(E2eTest, ConvertedPictureSurvivesTheAuthorsWindow) {
+    const Image source = e2e::ManyColourPicture(64, 48);
+    LoadNewPicture(source, "authors.png");
+    Select(106);
+    Select(13);
+    StartFromMenu();
+    const Image converted = e2e::ProgramImage(2);
+
+    constexpr std::int64_t kOk = 6050;
+    WhenControlAppears(kOk, [] { driver::ClickControl(kOk); });
+    driver::ChooseMenuItem(28);
+    RunMainLoopPass();
+    Settle();
+
+    EXPECT_EQ(driver::WindowTitle(0), " Mosswick 3.0");
+    const driver::ControlInfo view = driver::Control(2);
+    EXPECT_EQ(view.Kind, driver::ControlKind::ImageView);
+    EXPECT_EQ(view.X, 512);
+    EXPECT_EQ(view.ImageId, 2);
+    EXPECT_EQ(driver::Control(1).ImageId, 1);
+    EXPECT_TRUE(driver::MenuItemChecked(106));
+    EXPECT_EQ(driver::Control(5674).ImageId, 2019);
+
+    SaveConvertedFromMenu("after-authors", 1);
+    EXPECT_TRUE(e2e::SamePixels(converted, e2e::ReadBmp24(PathOf("after-authors.bmp"))));
+
+    e2e::Settings swapped;
+    swapped.SwapMode = 3;
+    StartFromButton();
+    EXPECT_EQ(driver::WindowTitle(0).rfind("Conversion completed to ", 0), 0u);
+    const Image expected = e2e::ExpectedConversion(source, e2e::CurrentPalette(), swapped);
+    EXPECT_TRUE(e2e::SamePixels(expected, e2e::ProgramImage(2)));
 }
