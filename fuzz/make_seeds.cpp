@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* name : {"fuzz_bmp", "fuzz_png", "fuzz_jpeg", "fuzz_jpeg2000", "fuzz_decode"}) {
+    for (const char* name :
+         {"fuzz_bmp", "fuzz_png", "fuzz_jpeg", "fuzz_jpeg2000", "fuzz_decode", "fuzz_palette_file"}) {
         fs::create_directories(root / name);
     }
     const Picture noisy = fixtures::NoisyPicture(7, 5);
@@ -178,6 +179,17 @@ int main(int argc, char** argv) {
     for (auto& [name, bytes] : j2ks) {
         Save(root / "fuzz_jpeg2000", name, bytes, 4);
         Save(root / "fuzz_decode", "j2k-" + name, bytes, 0);
+    }
+    // Palette text files: the program's own form, other line ends, hex and binary numbers.
+    const std::pair<const char*, const char*> palettes[] = {
+        {"crlf", "2\r\n\r\n255\r\n0\r\n17\r\n\r\n1\r\n2\r\n3\r\n\r\n"},
+        {"lf", "1\n\n10\n20\n30\n\n"},
+        {"cr", "1\r\rx\r$ff\r%101\r\r"},
+        {"clamped", "1000\n\n1\n2\n3\n\n"},
+    };
+    for (const auto& [name, text] : palettes) {
+        const std::string s(text);
+        Save(root / "fuzz_palette_file", name, Bytes(s.begin(), s.end()), 0);
     }
     return 0;
 }

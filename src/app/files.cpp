@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/dispatch.h"
+#include "app/palette_file.h"
 #include "app/state.h"
 #include "engine/engine.h"
 #include "platform/gui.h"
@@ -30,11 +31,6 @@ bool HasAcceptedEnding(const std::string& extension) {
         if (StringsEqual(extension, ending)) return true;
     }
     return false;
-}
-
-bool IsRegularFile(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
 }
 
 bool ExistsAsFile(const std::string& path) { return QueryFileSize(path) >= 0; }
@@ -58,7 +54,7 @@ ImageFormat PendingFormat = ImageFormatPng;
 
 bool WriteConvertedPicture(const std::string& path, std::string& error) {
     if (!WriteImageFile(kConvertedImage, path, PendingFormat)) {
-        error = LastImageError();
+        error = "the file " + LastImageError();
         return false;
     }
     return true;
@@ -93,7 +89,7 @@ void SaveWithQuestion(const std::string& typedName, const std::string& extension
     }
     std::string error;
     if (!WriteFileSafely(target, write, error)) {
-        ShowNotice("Save failed", "Could not write " + target + ": " + error);
+        ShowNotice("Save failed", "Could not write " + target + ": " + error + ".");
     }
 }
 
@@ -136,19 +132,30 @@ std::string SaveTarget(const std::string& typedName, const std::string& extensio
 bool WriteFileSafely(const std::string& target, bool (*write)(const std::string& path, std::string& error),
                      std::string& error) {
     namespace fs = std::filesystem;
-    const fs::path targetPath(target);
+    std::error_code ec;
+    fs::path targetPath(target);
+    // A symbolic link is followed: the file it names is replaced and the link stays.
+    if (fs::is_symlink(fs::symlink_status(targetPath, ec))) {
+        const fs::path resolved = fs::weakly_canonical(targetPath, ec);
+        if (!ec) targetPath = resolved;
+    }
     fs::path folder = targetPath.parent_path();
     if (folder.empty()) folder = ".";
-    std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         error = "the folder does not exist";
         return false;
     }
-    if (fs::is_directory(targetPath, ec)) {
+    const fs::file_status existing = fs::status(targetPath, ec);
+    if (fs::is_directory(existing)) {
         error = "a folder has that name";
         return false;
     }
-    std::string pattern = (folder / ("." + targetPath.filename().string() + ".mosswick-XXXXXX")).string();
+    // Never rename over a device, pipe or socket.
+    if (fs::exists(existing) && !fs::is_regular_file(existing)) {
+        error = "it is not a regular file";
+        return false;
+    }
+    const std::string pattern = (folder / ".mosswick-save-XXXXXX").string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = mkstemp(name.data());
@@ -163,8 +170,8 @@ bool WriteFileSafely(const std::string& target, bool (*write)(const std::string&
         return false;
     }
     // Keep the permissions an existing file had; a new file gets the usual ones.
-    if (fs::exists(targetPath, ec)) {
-        fs::permissions(temporary, fs::status(targetPath, ec).permissions(), ec);
+    if (fs::exists(existing)) {
+        fs::permissions(temporary, existing.permissions(), ec);
     } else {
         fs::permissions(temporary,
                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
@@ -191,12 +198,9 @@ void LoadSourceImage() {
                                  ".bmp or .BMP; " + ExtractFileName(path) + " is not one of them.");
         return;
     }
-    if (!IsRegularFile(path)) {
-        ShowNotice("LOAD Image", "Could not open " + path + ": it is not a file that can be read.");
-        return;
-    }
+    // The reader takes regular files only and keeps image 1 as it was on any failure.
     if (!ReadImageFile(kSourceImage, path)) {
-        ShowNotice("LOAD Image", "Could not open " + path + ": " + LastImageError());
+        ShowNotice("LOAD Image", "Could not load the picture: " + path + " " + LastImageError() + ".");
         return;
     }
 
@@ -234,54 +238,6 @@ void SavePaletteFile() {
     SaveWithQuestion(State.LastFilePath, ".txt", WriteCurrentPalette);
 }
 
-namespace {
-
-// A palette text file read in full before anything changes.
-struct PaletteFileContents {
-    Int Count = 0;
-    std::vector<std::array<Int, 3>> Entries;
-};
-
-bool ReadPaletteText(const std::string& path, PaletteFileContents& out, std::string& error) {
-    if (!IsRegularFile(path) || !OpenFileForReading(0, path)) {
-        error = "the file cannot be opened";
-        return false;
-    }
-    Int line = 1;
-    Int count = ParseInteger(ReadTextLine(0));
-    if (count > 512) count = 512;
-    if (count < 1) count = 1;
-    ReadTextLine(0);
-    line = 2;
-    out.Count = count;
-    out.Entries.assign(static_cast<std::size_t>(count), {0, 0, 0});
-    for (Int i = 0; i < count; ++i) {
-        for (int c = 0; c < 3; ++c) {
-            ++line;
-            if (EndOfFile(0)) {
-                FlushAndCloseFile(0);
-                error = "it ends at line " + FormatInteger(line - 1) + ", before its " + FormatInteger(count) +
-                        " entries";
-                return false;
-            }
-            const Int value = ParseInteger(ReadTextLine(0));
-            if (value < 0 || value > 255) {
-                FlushAndCloseFile(0);
-                error = "line " + FormatInteger(line) + " holds " + FormatInteger(value) +
-                        ", outside 0..255";
-                return false;
-            }
-            out.Entries[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)] = value;
-        }
-        ReadTextLine(0);
-        ++line;
-    }
-    FlushAndCloseFile(0);
-    return true;
-}
-
-}  // namespace
-
 void LoadPaletteFile() {
     State.RequesterPattern = "All files (*.*)|*.*";
     State.LastFilePath = ShowOpenFileDialog("LOAD Palette", "", State.RequesterPattern);
@@ -295,7 +251,7 @@ void LoadPaletteFile() {
     }
     PaletteFileContents contents;
     std::string error;
-    if (!ReadPaletteText(path, contents, error)) {
+    if (!ReadPaletteFile(path, contents, error)) {
         ShowNotice("LOAD Palette", "Could not read the palette " + path + ": " + error + ".");
         return;
     }

@@ -18,8 +18,9 @@
 #include "engine/matching.h"
 #include "platform/numbers.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define MOSSWICK_X86 1
 #endif
 
 namespace engine {
@@ -53,12 +54,35 @@ Int IntegerThreshold(Int bound) {
     return bound * bound;
 }
 
+// The square root of a whole number below 2^50, rounded to the nearest integer: the same
+// value as storing the double root into an integer (the root of a whole number is never
+// within rounding distance of a half at these sizes).
+inline Int RoundedRoot(Int sum) {
+    const Int root = static_cast<Int>(std::sqrt(static_cast<double>(sum)));
+    return sum > root * root + root ? root + 1 : root;
+}
+
 int ClassOf(Int a, Int b, Int c, Int threshold) {
     // bit 0: first difference, bit 1: second, bit 2: third, each "at most T".
     return (a <= threshold ? 1 : 0) | (b <= threshold ? 2 : 0) | (c <= threshold ? 4 : 0);
 }
 
+bool& WideKernelAllowed() {
+    static bool allowed = true;
+    return allowed;
+}
+
+bool CpuHasAvx2() {
+#if defined(MOSSWICK_X86) && (defined(__GNUC__) || defined(__clang__))
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 }  // namespace
+
+void PaletteMatcher::AllowWideKernel(bool allowed) { WideKernelAllowed() = allowed; }
 
 double SquareThreshold(double bound) {
     if (!(bound > 0.0)) return 0.0;
@@ -84,10 +108,10 @@ void PaletteMatcher::Prepare(const PaletteRows& palette, Int count, const MatchS
                              const std::uint8_t* allowed, Int channelLow, Int channelHigh,
                              std::size_t expectedPixels) {
     palette_ = &palette;
+    hintBlock_ = 0;
     count_ = std::clamp<Int>(count, 0, 1024);
     settings_ = settings;
     allowed_ = allowed;
-    memo_.Reset(expectedPixels);
     outliers_.clear();
 
     index_.clear();
@@ -118,8 +142,13 @@ void PaletteMatcher::Prepare(const PaletteRows& palette, Int count, const MatchS
     }
     if (low_ > high_ || paletteLow < -kKeyLimit || paletteHigh > kKeyLimit) {
         method_ = Method::Literal;
+        memoise_ = true;
+        memo_.Reset(expectedPixels);
         return;
     }
+    PrepareBlocks();
+    // A short search costs less than looking its answer up.
+    memoise_ = index_.size() > 8;
     const Int differenceLow = paletteLow - high_;
     const Int differenceHigh = paletteHigh - low_;
     const Int largest = std::max(-differenceLow, differenceHigh);
@@ -131,6 +160,21 @@ void PaletteMatcher::Prepare(const PaletteRows& palette, Int count, const MatchS
         fGreen_.assign(padded, 1.0e6f);
         fBlue_.assign(padded, 1.0e6f);
         fCode_.assign(padded, 8);
+        const std::size_t blockCount = blocks_[0].MinRed.size();
+        const std::size_t paddedBlocks = (blockCount + 7) / 8 * 8;
+        // Padding blocks lie far away and are never searched.
+        for (auto* v : {&fMinRed_, &fMaxRed_, &fMinGreen_, &fMaxGreen_, &fMinBlue_, &fMaxBlue_}) {
+            v->assign(paddedBlocks, 1.0e6f);
+        }
+        for (std::size_t k = 0; k < blockCount; ++k) {
+            fMinRed_[k] = static_cast<float>(blocks_[0].MinRed[k]);
+            fMaxRed_[k] = static_cast<float>(blocks_[0].MaxRed[k]);
+            fMinGreen_[k] = static_cast<float>(blocks_[0].MinGreen[k]);
+            fMaxGreen_[k] = static_cast<float>(blocks_[0].MaxGreen[k]);
+            fMinBlue_[k] = static_cast<float>(blocks_[0].MinBlue[k]);
+            fMaxBlue_[k] = static_cast<float>(blocks_[0].MaxBlue[k]);
+        }
+        wide_ = WideKernelAllowed() && CpuHasAvx2();
         for (std::size_t i = 0; i < index_.size(); ++i) {
             fRed_[i] = static_cast<float>(red_[i]);
             fGreen_[i] = static_cast<float>(green_[i]);
@@ -147,88 +191,245 @@ void PaletteMatcher::Prepare(const PaletteRows& palette, Int count, const MatchS
         for (std::size_t i = 0; i < power_.size(); ++i) {
             power_[i] = RaiseToPower(static_cast<double>(differenceLow + static_cast<Int>(i)), exponent);
         }
+        bool rising = true;     // non-decreasing in d
+        bool symmetric = true;  // non-increasing up to d = 0, non-decreasing from it
+        for (std::size_t i = 1; i < power_.size(); ++i) {
+            const double before = power_[i - 1];
+            const double here = power_[i];
+            if (!(before <= here)) rising = false;
+            const Int d = differenceLow + static_cast<Int>(i);
+            if (d <= 0 ? !(before >= here) : !(before <= here)) symmetric = false;
+        }
+        powerShape_ = rising ? 1 : (symmetric ? 2 : 0);
     } else {
         method_ = Method::Literal;
+        memoise_ = true;
     }
+    if (memoise_) memo_.Reset(expectedPixels);
 }
 
-int PaletteMatcher::FailCode(Int R, Int G, Int B) const {
+__attribute__((always_inline)) inline int PaletteMatcher::FailCode(Int R, Int G, Int B) const {
     if (!settings_.DominantOn) return -1;
     // An entry fails the filter only when all three of its differences disagree with the
     // pixel's: its class is the pixel's class with every bit flipped.
     return ClassOf(WrapSub(B, G), WrapSub(G, R), WrapSub(B, R), settings_.DominantThreshold) ^ 7;
 }
 
-Int PaletteMatcher::Bound(Int record) const {
+__attribute__((always_inline)) inline Int PaletteMatcher::Bound(Int record) const {
     return settings_.PenaltyOn ? WrapAdd(record, settings_.PenaltyTolerance) : record;
 }
 
-Int PaletteMatcher::SearchSquaredFloat(Int R, Int G, Int B) const {
-    const int fail = FailCode(R, G, B);
-    Int record = kNoDistance;
-    Int best = 0;
-    float threshold = FloatThreshold(Bound(record));
-    const std::size_t n = fRed_.size();
-    const float* fr = fRed_.data();
-    const float* fg = fGreen_.data();
-    const float* fb = fBlue_.data();
-    const std::int32_t* fc = fCode_.data();
-    const auto accept = [&](std::size_t i, float sum) {
-        record = StoreRealAsInteger(std::sqrt(static_cast<double>(sum)));
-        best = index_[i];
-        threshold = FloatThreshold(Bound(record));
-    };
-#if defined(__SSE2__)
-    const __m128 r4 = _mm_set1_ps(static_cast<float>(R));
-    const __m128 g4 = _mm_set1_ps(static_cast<float>(G));
-    const __m128 b4 = _mm_set1_ps(static_cast<float>(B));
-    const __m128i fail4 = _mm_set1_epi32(fail);
-    __m128 threshold4 = _mm_set1_ps(threshold);
-    for (std::size_t j = 0; j < n; j += 4) {
-        const __m128 dr = _mm_sub_ps(_mm_loadu_ps(fr + j), r4);
-        const __m128 dg = _mm_sub_ps(_mm_loadu_ps(fg + j), g4);
-        const __m128 db = _mm_sub_ps(_mm_loadu_ps(fb + j), b4);
-        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)), _mm_mul_ps(db, db));
-        const __m128i excluded =
-            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fc + j)), fail4);
-        const int mask = _mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(excluded), _mm_cmplt_ps(sum, threshold4)));
-        if (mask == 0) continue;
-        alignas(16) float sums[4];
-        _mm_store_ps(sums, sum);
-        for (std::size_t lane = 0; lane < 4; ++lane) {
-            const std::size_t i = j + lane;
-            if (i >= index_.size() || fc[i] == fail || !(sums[lane] < threshold)) continue;
-            accept(i, sums[lane]);
+void PaletteMatcher::PrepareBlocks() {
+    const std::size_t n = index_.size();
+    const std::size_t sizes[2] = {8, 64};
+    for (std::size_t level = 0; level < 2; ++level) {
+        BlockRanges& b = blocks_[level];
+        const std::size_t count = (n + sizes[level] - 1) / sizes[level];
+        for (auto* v : {&b.MinRed, &b.MinGreen, &b.MinBlue}) v->assign(count, std::numeric_limits<Int>::max());
+        for (auto* v : {&b.MaxRed, &b.MaxGreen, &b.MaxBlue}) v->assign(count, std::numeric_limits<Int>::min());
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t k = i / sizes[level];
+            b.MinRed[k] = std::min(b.MinRed[k], red_[i]);
+            b.MaxRed[k] = std::max(b.MaxRed[k], red_[i]);
+            b.MinGreen[k] = std::min(b.MinGreen[k], green_[i]);
+            b.MaxGreen[k] = std::max(b.MaxGreen[k], green_[i]);
+            b.MinBlue[k] = std::min(b.MinBlue[k], blue_[i]);
+            b.MaxBlue[k] = std::max(b.MaxBlue[k], blue_[i]);
         }
-        threshold4 = _mm_set1_ps(threshold);
     }
-#else
-    for (std::size_t i = 0; i < index_.size(); ++i) {
-        const float dr = fr[i] - static_cast<float>(R);
-        const float dg = fg[i] - static_cast<float>(G);
-        const float db = fb[i] - static_cast<float>(B);
-        const float sum = dr * dr + dg * dg + db * db;
-        if (sum < threshold && fc[i] != fail) accept(i, sum);
-    }
-    (void)n;
-#endif
-    return best;
 }
 
+// The smallest sum of squared differences that any entry of the block can have.
+__attribute__((always_inline)) inline Int PaletteMatcher::SquaredLowerBound(std::size_t level, std::size_t block, Int R, Int G, Int B) const {
+    const BlockRanges& b = blocks_[level];
+    const Int dr = std::max<Int>({0, b.MinRed[block] - R, R - b.MaxRed[block]});
+    const Int dg = std::max<Int>({0, b.MinGreen[block] - G, G - b.MaxGreen[block]});
+    const Int db = std::max<Int>({0, b.MinBlue[block] - B, B - b.MaxBlue[block]});
+    return dr * dr + dg * dg + db * db;
+}
+
+// The smallest power sum that any entry of the block can have: each power is at least the one
+// of the channel's smallest difference (odd exponents) or smallest absolute difference (even),
+// and adding larger terms in the same order never gives a smaller double.
+__attribute__((always_inline)) inline double PaletteMatcher::PowerLowerBound(std::size_t level, std::size_t block, Int R, Int G, Int B) const {
+    const BlockRanges& b = blocks_[level];
+    const double* power = power_.data();
+    const auto term = [&](Int low, Int high, Int channel) {
+        const Int dLow = low - channel;
+        const Int dHigh = high - channel;
+        Int d = dLow;
+        if (powerShape_ == 2) d = dLow > 0 ? dLow : (dHigh < 0 ? dHigh : 0);
+        return power[d - powerLow_];
+    };
+    return term(b.MinRed[block], b.MaxRed[block], R) + term(b.MinGreen[block], b.MaxGreen[block], G) +
+           term(b.MinBlue[block], b.MaxBlue[block], B);
+}
+
+// The helpers below are always inlined into their callers, whose target decides the vector
+// width, so no vector crosses a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+using Floats8 = float __attribute__((vector_size(32)));
+using Ints8 = std::int32_t __attribute__((vector_size(32)));
+
+__attribute__((always_inline)) inline Floats8 Load8(const float* p) {
+    Floats8 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+__attribute__((always_inline)) inline Ints8 Load8(const std::int32_t* p) {
+    Ints8 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+// max(x, 0) lane by lane.
+__attribute__((always_inline)) inline Floats8 Positive(Floats8 x) {
+    const Floats8 zero = {};
+    return reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(x) & (x > zero));
+}
+
+constexpr float kExcludedSum = 33554432.0f;  // 2^25: above every real sum of this search
+
+}  // namespace
+
+// The search with exponent 2 in single precision (every sum an exact whole number below
+// 2^24), eight entries at a time. First the lower bound of every block of 8 entries. Then:
+// - with Penalty Saturation the literal order: blocks in palette order, each passed over when
+//   its bound is not below the current acceptance bound;
+// - without it the record only falls, and the entry that the literal search ends with follows
+//   from the smallest sum m of an entry that may be accepted and b, its rounded root:
+//   if m >= b^2 the first entry whose sum is at most b^2 + b (the first whose rounded distance
+//   is b: it is accepted, and no later sum is below b^2); otherwise the last entry whose sum
+//   is below b^2 (once the record is b, exactly those entries are accepted, and the entry of
+//   m is reached with a record of at least b).
+__attribute__((always_inline)) inline Int PaletteMatcher::SearchSquaredFloatBody(Int R, Int G, Int B) const {
+    const int fail = FailCode(R, G, B);
+    const std::size_t n = index_.size();
+    const std::size_t blocks = (n + 7) / 8;
+    const Floats8 r8 = Floats8{} + static_cast<float>(R);
+    const Floats8 g8 = Floats8{} + static_cast<float>(G);
+    const Floats8 b8 = Floats8{} + static_cast<float>(B);
+    const Ints8 fail8 = Ints8{} + fail;
+    const Ints8 excludedSum8 = reinterpret_cast<Ints8>(Floats8{} + kExcludedSum);
+
+    alignas(32) float bounds[1024 / 8 + 8];
+    for (std::size_t k = 0; k < blocks; k += 8) {
+        const Floats8 dr = Positive(Load8(&fMinRed_[k]) - r8) + Positive(r8 - Load8(&fMaxRed_[k]));
+        const Floats8 dg = Positive(Load8(&fMinGreen_[k]) - g8) + Positive(g8 - Load8(&fMaxGreen_[k]));
+        const Floats8 db = Positive(Load8(&fMinBlue_[k]) - b8) + Positive(b8 - Load8(&fMaxBlue_[k]));
+        const Floats8 bound = dr * dr + dg * dg + db * db;
+        __builtin_memcpy(bounds + k, &bound, sizeof bound);
+    }
+    alignas(32) float sums[8];
+    const auto blockSums = [&](std::size_t block) {
+        const std::size_t j = block * 8;
+        const Floats8 dr = Load8(fRed_.data() + j) - r8;
+        const Floats8 dg = Load8(fGreen_.data() + j) - g8;
+        const Floats8 db = Load8(fBlue_.data() + j) - b8;
+        const Floats8 sum = dr * dr + dg * dg + db * db;
+        const Ints8 excluded = Load8(fCode_.data() + j) == fail8;
+        const Ints8 kept = (reinterpret_cast<Ints8>(sum) & ~excluded) | (excludedSum8 & excluded);
+        __builtin_memcpy(sums, &kept, sizeof kept);
+    };
+
+    if (settings_.PenaltyOn) {
+        Int record = kNoDistance;
+        Int best = 0;
+        float threshold = FloatThreshold(Bound(record));
+        for (std::size_t block = 0; block < blocks; ++block) {
+            if (!(bounds[block] < threshold)) continue;
+            blockSums(block);
+            const std::size_t j = block * 8;
+            for (std::size_t lane = 0; lane < 8 && j + lane < n; ++lane) {
+                if (!(sums[lane] < threshold)) continue;
+                record = RoundedRoot(static_cast<Int>(sums[lane]));
+                best = index_[j + lane];
+                threshold = FloatThreshold(Bound(record));
+            }
+        }
+        return best;
+    }
+
+    // The smallest sum, starting from the block where the last search ended.
+    const std::size_t first = hintBlock_ < blocks ? hintBlock_ : 0;
+    float smallest = kExcludedSum;
+    const auto takeBlock = [&](std::size_t block) {
+        blockSums(block);
+        const std::size_t lanes = std::min<std::size_t>(8, n - block * 8);
+        for (std::size_t lane = 0; lane < lanes; ++lane) smallest = std::min(smallest, sums[lane]);
+    };
+    takeBlock(first);
+    for (std::size_t block = 0; block < blocks; ++block) {
+        if (block != first && bounds[block] < smallest) takeBlock(block);
+    }
+    if (!(smallest < kExcludedSum)) return 0;  // no entry may be accepted
+
+    const Int m = static_cast<Int>(smallest);
+    const Int b = RoundedRoot(m);
+    if (m >= b * b) {
+        const float limit = static_cast<float>(b * b + b);  // sums at most this round to b
+        for (std::size_t block = 0; block < blocks; ++block) {
+            if (bounds[block] > limit) continue;
+            blockSums(block);
+            const std::size_t j = block * 8;
+            for (std::size_t lane = 0; lane < 8 && j + lane < n; ++lane) {
+                if (sums[lane] <= limit) {
+                    hintBlock_ = block;
+                    return index_[j + lane];
+                }
+            }
+        }
+    } else {
+        const float limit = static_cast<float>(b * b);
+        for (std::size_t block = blocks; block-- > 0;) {
+            if (!(bounds[block] < limit)) continue;
+            blockSums(block);
+            const std::size_t j = block * 8;
+            for (std::size_t lane = std::min<std::size_t>(8, n - j); lane-- > 0;) {
+                if (sums[lane] < limit) {
+                    hintBlock_ = block;
+                    return index_[j + lane];
+                }
+            }
+        }
+    }
+    return 0;  // not reached: the entry of the smallest sum qualifies
+}
+
+Int PaletteMatcher::SearchSquaredFloat(Int R, Int G, Int B) const { return SearchSquaredFloatBody(R, G, B); }
+
+#if defined(MOSSWICK_X86)
+__attribute__((target("avx2"))) Int PaletteMatcher::SearchSquaredFloatWide(Int R, Int G, Int B) const {
+    return SearchSquaredFloatBody(R, G, B);
+}
+#else
+Int PaletteMatcher::SearchSquaredFloatWide(Int R, Int G, Int B) const { return SearchSquaredFloatBody(R, G, B); }
+#endif
 Int PaletteMatcher::SearchSquaredInteger(Int R, Int G, Int B) const {
     const int fail = FailCode(R, G, B);
     Int record = kNoDistance;
     Int best = 0;
     Int threshold = IntegerThreshold(Bound(record));
-    for (std::size_t i = 0; i < index_.size(); ++i) {
-        const Int dr = red_[i] - R;
-        const Int dg = green_[i] - G;
-        const Int db = blue_[i] - B;
-        const Int sum = dr * dr + dg * dg + db * db;
-        if (sum < threshold && code_[i] != fail) {
-            record = StoreRealAsInteger(std::sqrt(static_cast<double>(sum)));
-            best = index_[i];
-            threshold = IntegerThreshold(Bound(record));
+    const std::size_t n = index_.size();
+    const std::size_t blocks = blocks_[0].MinRed.size();
+    for (std::size_t big = 0; big * 8 < blocks; ++big) {
+        if (SquaredLowerBound(1, big, R, G, B) >= threshold) continue;
+        const std::size_t lastBlock = std::min(blocks, big * 8 + 8);
+        for (std::size_t block = big * 8; block < lastBlock; ++block) {
+            if (SquaredLowerBound(0, block, R, G, B) >= threshold) continue;
+            for (std::size_t i = block * 8; i < std::min(n, block * 8 + 8); ++i) {
+                const Int dr = red_[i] - R;
+                const Int dg = green_[i] - G;
+                const Int db = blue_[i] - B;
+                const Int sum = dr * dr + dg * dg + db * db;
+                if (sum < threshold && code_[i] != fail) {
+                    record = RoundedRoot(sum);
+                    best = index_[i];
+                    threshold = IntegerThreshold(Bound(record));
+                }
+            }
         }
     }
     return best;
@@ -244,12 +445,22 @@ Int PaletteMatcher::SearchPowerTable(Int R, Int G, Int B) const {
     const Int offsetGreen = -G - powerLow_;
     const Int offsetBlue = -B - powerLow_;
     const std::size_t n = index_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const double sum = power[red_[i] + offsetRed] + power[green_[i] + offsetGreen] + power[blue_[i] + offsetBlue];
-        if (sum < threshold && sum >= 0.0 && code_[i] != fail) {
-            record = StoreRealAsInteger(std::sqrt(sum));
-            best = index_[i];
-            threshold = SquareThreshold(static_cast<double>(Bound(record)));
+    const std::size_t blocks = blocks_[0].MinRed.size();
+    const bool bounded = powerShape_ != 0;
+    for (std::size_t big = 0; big * 8 < blocks; ++big) {
+        if (bounded && PowerLowerBound(1, big, R, G, B) >= threshold) continue;
+        const std::size_t lastBlock = std::min(blocks, big * 8 + 8);
+        for (std::size_t block = big * 8; block < lastBlock; ++block) {
+            if (bounded && PowerLowerBound(0, block, R, G, B) >= threshold) continue;
+            for (std::size_t i = block * 8; i < std::min(n, block * 8 + 8); ++i) {
+                const double sum =
+                    power[red_[i] + offsetRed] + power[green_[i] + offsetGreen] + power[blue_[i] + offsetBlue];
+                if (sum < threshold && sum >= 0.0 && code_[i] != fail) {
+                    record = StoreRealAsInteger(std::sqrt(sum));
+                    best = index_[i];
+                    threshold = SquareThreshold(static_cast<double>(Bound(record)));
+                }
+            }
         }
     }
     return best;
@@ -257,7 +468,7 @@ Int PaletteMatcher::SearchPowerTable(Int R, Int G, Int B) const {
 
 Int PaletteMatcher::Search(Int R, Int G, Int B) const {
     switch (method_) {
-        case Method::SquaredFloat: return SearchSquaredFloat(R, G, B);
+        case Method::SquaredFloat: return wide_ ? SearchSquaredFloatWide(R, G, B) : SearchSquaredFloat(R, G, B);
         case Method::SquaredInteger: return SearchSquaredInteger(R, G, B);
         case Method::PowerTable: return SearchPowerTable(R, G, B);
         case Method::Literal: return MatchPixelReference(R, G, B, *palette_, count_, settings_, allowed_).BestIndex;
@@ -269,6 +480,7 @@ Int PaletteMatcher::Search(Int R, Int G, Int B) const {
 Int PaletteMatcher::Match(Int R, Int G, Int B) {
     if (method_ == Method::None) return 0;
     if (R >= low_ && R <= high_ && G >= low_ && G <= high_ && B >= low_ && B <= high_) {
+        if (!memoise_) return Search(R, G, B);
         const std::uint64_t key = PackKey(R, G, B);
         if (const std::int32_t* found = memo_.Find(key)) return *found;
         const Int best = Search(R, G, B);

@@ -59,6 +59,10 @@ public:
     // The entry accepted for the swapped pixel (R, G, B); 0 when none.
     Int Match(Int R, Int G, Int B);
 
+    // Whether Prepare may choose the eight-lane kernel of the processor (tests turn it off to
+    // check the portable kernel on processors that have it).
+    static void AllowWideKernel(bool allowed);
+
     // Which search the last Prepare chose (for tests and benchmarks).
     enum class Method { None, SquaredFloat, SquaredInteger, PowerTable, Literal };
     Method ChosenMethod() const { return method_; }
@@ -66,10 +70,15 @@ public:
 private:
     Int Search(Int R, Int G, Int B) const;
     Int SearchSquaredFloat(Int R, Int G, Int B) const;
+    Int SearchSquaredFloatWide(Int R, Int G, Int B) const;
+    Int SearchSquaredFloatBody(Int R, Int G, Int B) const;
     Int SearchSquaredInteger(Int R, Int G, Int B) const;
     Int SearchPowerTable(Int R, Int G, Int B) const;
     int FailCode(Int R, Int G, Int B) const;
     Int Bound(Int record) const;
+    void PrepareBlocks();
+    Int SquaredLowerBound(std::size_t level, std::size_t block, Int R, Int G, Int B) const;
+    double PowerLowerBound(std::size_t level, std::size_t block, Int R, Int G, Int B) const;
 
     const PaletteRows* palette_ = nullptr;
     Int count_ = 0;
@@ -84,8 +93,26 @@ private:
     std::vector<std::int32_t> code_;  // Dominant Color class of the entry (3 bits)
     std::vector<float> fRed_, fGreen_, fBlue_;  // padded to a multiple of 8
     std::vector<std::int32_t> fCode_;
+    // Channel ranges of each block of 8 entries as floats, padded to a multiple of 8 blocks.
+    std::vector<float> fMinRed_, fMaxRed_, fMinGreen_, fMaxGreen_, fMinBlue_, fMaxBlue_;
+    bool wide_ = false;  // the processor runs the 8-lane kernel
+    // The block of the last search's result: neighbouring pixel values usually end in the same
+    // block, whose sums give the search for the smallest sum a low start.
+    mutable std::size_t hintBlock_ = 0;
     std::vector<double> power_;                 // power_[d - powerLow_] = d^p
     Int powerLow_ = 0;
+    // How the powers grow with the difference, for lower bounds of a block's sums:
+    // 1 non-decreasing in d (odd exponents), 2 non-decreasing in |d| (even), 0 neither.
+    int powerShape_ = 0;
+
+    // Channel ranges of consecutive entries in palette order: level 0 blocks of 8 entries,
+    // level 1 blocks of 64. A block whose lower bound of the distance is not below the
+    // current acceptance bound cannot accept an entry and is passed over.
+    struct BlockRanges {
+        std::vector<Int> MinRed, MaxRed, MinGreen, MaxGreen, MinBlue, MaxBlue;
+    };
+    BlockRanges blocks_[2];
+    bool memoise_ = true;
 
     MemoTable<std::int32_t> memo_;
     struct TripleHash {

@@ -34,6 +34,18 @@ void PlotOutputPlanes(const PlaneSet& output, Int width, Int height, int gridMod
                       const CorruptionDraw& draw, Picture& target, Int* lastDraw) {
     const bool corrupt = corruptionLevel >= 1 && corruptionLevel <= 4;
     const Int range = CorruptionRangeForLevel(corruptionLevel);
+    if (!corrupt && (gridMode < 2 || gridMode > 6) && width <= target.Width && height <= target.Height) {
+        for (Int x = 0; x < width; ++x) {
+            const auto& red = output.Red[static_cast<std::size_t>(x)];
+            const auto& green = output.Green[static_cast<std::size_t>(x)];
+            const auto& blue = output.Blue[static_cast<std::size_t>(x)];
+            for (Int y = 0; y < height; ++y) {
+                const auto yi = static_cast<std::size_t>(y);
+                target.At(x, y) = PackColor(red[yi], green[yi], blue[yi]);
+            }
+        }
+        return;
+    }
     for (Int x = 0; x < width; ++x) {
         const auto xi = static_cast<std::size_t>(x);
         for (Int y = 0; y < height; ++y) {

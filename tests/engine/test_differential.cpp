@@ -2,6 +2,7 @@
 // ones, over random settings, palettes and pictures. Any difference in a single pixel fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <random>
@@ -109,7 +110,15 @@ std::string Describe(const ConversionSettings& s, Int count) {
 
 }  // namespace
 
-TEST(Differential, WholePassesAgreeWithTheLiteralOnesOverRandomSettings) {
+class DifferentialKernels : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { PaletteMatcher::AllowWideKernel(GetParam()); }
+    void TearDown() override { PaletteMatcher::AllowWideKernel(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(WideAndPortable, DifferentialKernels, ::testing::Bool());
+
+TEST_P(DifferentialKernels, WholePassesAgreeWithTheLiteralOnesOverRandomSettings) {
     Random rnd(20240611);
     auto fast = std::make_unique<ConversionBuffers>();
     auto literal = std::make_unique<ConversionBuffers>();
@@ -144,7 +153,7 @@ TEST(Differential, WholePassesAgreeWithTheLiteralOnesOverRandomSettings) {
     EXPECT_GT(methods[PaletteMatcher::Method::PowerTable], 0);
 }
 
-TEST(Differential, SinglePixelsAgreeOverWideChannelRanges) {
+TEST_P(DifferentialKernels, SinglePixelsAgreeOverWideChannelRanges) {
     Random rnd(77);
     PaletteMatcher matcher;
     std::map<PaletteMatcher::Method, int> methods;
@@ -222,5 +231,39 @@ TEST(Differential, PrepassMemoryAgreesWithThePlainPass) {
                 ASSERT_EQ(fast->Blue[xi][yi], plain->Blue[xi][yi]) << trial;
             }
         }
+    }
+}
+
+// A larger photo-like picture (smooth gradients with noise: thousands of distinct values, most
+// seen a few times) against the lattice, as a conversion meets it.
+TEST_P(DifferentialKernels, PhotoLikePictureAgainstTheLatticeAgrees) {
+    const Int width = 96, height = 72;
+    Picture picture = MakePicture(width, height);
+    std::mt19937 noise(3);
+    for (Int y = 0; y < height; ++y) {
+        for (Int x = 0; x < width; ++x) {
+            const Int n = static_cast<Int>(noise() % 11) - 5;
+            picture.At(x, y) = PackColor(std::clamp<Int>(40 + 2 * x + n, 0, 255),
+                                         std::clamp<Int>(200 - 2 * y + n, 0, 255),
+                                         std::clamp<Int>(90 + x - y + 2 * n, 0, 255));
+        }
+    }
+    auto palette = MakeLatticePalette();
+    ConversionSettings startup;
+    ConversionSettings allOn;
+    allOn.Levels = {40, 40, 40, 40, 40, 40, 40, 40, true};
+    allOn.DitheringOn = allOn.DarkDifferenceOn = allOn.PenaltySaturationOn = allOn.ProximityOn = true;
+    allOn.DominantColorBox = true;
+    ConversionSettings evenOn = allOn;
+    evenOn.Levels.RgbEquivalents = 50;
+    ConversionSettings dominantOnly;
+    dominantOnly.DominantColorBox = true;
+    dominantOnly.Levels.DominantColor = 20;
+    auto fast = std::make_unique<ConversionBuffers>();
+    auto literal = std::make_unique<ConversionBuffers>();
+    for (const ConversionSettings* s : {&startup, &allOn, &evenOn, &dominantOnly}) {
+        ConvertPicture(picture, width, height, *palette, 512, *s, *fast, false);
+        ConvertPicture(picture, width, height, *palette, 512, *s, *literal, true);
+        EXPECT_EQ(fast->Indices, literal->Indices) << Describe(*s, 512);
     }
 }

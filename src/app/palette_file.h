@@ -1,0 +1,20 @@
+// Reading a palette text file: the entry count N, a skipped line, then for each entry its
+// red, green and blue on three lines and a skipped line. No window system: the fuzz target
+// links this alone.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PaletteFileContents {
+    std::int64_t Count = 0;                             // N, clamped to 1..512
+    std::vector<std::array<std::int64_t, 3>> Entries;   // N entries of red, green, blue
+};
+
+// Reads a palette text file in full (through text file number 0). Lines end at CR, LF,
+// CR LF or a zero byte; numbers are read as ParseInteger reads them. Returns false with a
+// reason naming the line when the file cannot be opened, ends before its N entries, or
+// holds a channel value outside 0..255; `out` is then unspecified.
+bool ReadPaletteFile(const std::string& path, PaletteFileContents& out, std::string& error);
