@@ -15,6 +15,7 @@
 #include "app/palette_file.h"
 #include "app/state.h"
 #include "engine/engine.h"
+#include "engine/stages.h"
 #include "platform/gui.h"
 #include "platform/numbers.h"
 #include "platform/picture.h"
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr const char* kAcceptedEndings[] = {".jpg", ".JPG", ".png", ".PNG", "JPEG", "jpeg", ".BMP", ".bmp"};
-constexpr std::int64_t kSourceImage = 1;
-constexpr std::int64_t kConvertedImage = 2;
 
 bool HasAcceptedEnding(const std::string& extension) {
     for (const char* ending : kAcceptedEndings) {
@@ -38,15 +37,6 @@ bool ExistsAsFile(const std::string& path) { return QueryFileSize(path) >= 0; }
 std::string Lowercase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-void WriteLoaderStatusFields() {
-    CreateTextLabelWithStyle(200, 0, 432, 600, 20, " P:  " + State.LastFilePath, LabelSunken);
-    CreateTextLabelWithStyle(199, 604, 432, 204, 20,
-                             " O/R:  " + FormatInteger(State.FileWidth) + "x" + FormatInteger(State.FileHeight) +
-                                 " / " + FormatInteger(State.WorkingWidth) + "x" + FormatInteger(State.WorkingHeight),
-                             LabelSunken);
-    CreateTextLabelWithStyle(198, 812, 432, 213, 20, " To:  ", LabelSunken);
 }
 
 // The picture being written by SaveConvertedImage, and its format.
@@ -217,7 +207,7 @@ void LoadSourceImage() {
     State.WorkingHeight = fit.Height;
     ScaleImageSmooth(kSourceImage, State.WorkingWidth, State.WorkingHeight);
     CreateImageViewWithStyle(1, 0, 0, State.WorkingWidth, State.WorkingHeight, kSourceImage, ViewSunken);
-    WriteLoaderStatusFields();
+    WriteStatusFields("");
 }
 
 void SaveConvertedImage() {

@@ -8,17 +8,11 @@
 #include "platform/picture.h"
 
 void ConvertImage() {
-    ShowConversionStatus();
-    ShowPaletteStrip();
-    ComputeEffectParameters();
-    BeginPassProgress();
-    ReadSourcePixels();
-    if (State.DitheringOn == 1) ApplyEdgeFilter();
+    BeginConversion();
     BeginPassProgress();
     RunMatchingPass(MatchSourcePlanes(), CurrentMatchSettings(), nullptr, MatchPassLabel());
     WriteMatchedColours();
-    PlotConvertedImage();
-    ShowConvertedImage();
+    FinishConversion();
 }
 
 namespace {
@@ -47,16 +41,10 @@ void QuantisePass() {
 }  // namespace
 
 void ConvertRgbBits() {
-    ShowConversionStatus();
-    ShowPaletteStrip();
-    ComputeEffectParameters();
-    BeginPassProgress();
-    ReadSourcePixels();
-    if (State.DitheringOn == 1) ApplyEdgeFilter();
+    BeginConversion();
     BeginPassProgress();
     QuantisePass();
-    PlotConvertedImage();
-    ShowConvertedImage();
+    FinishConversion();
 }
 
 void ShowPaletteStrip() {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/edge_filter.h"
+#include "engine/engine.h"
 #include "engine/plotting.h"
 #include "platform/gui.h"
 #include "platform/numbers.h"
@@ -60,14 +61,32 @@ const Picture& SourcePicture() {
 
 }  // namespace
 
-void ShowConversionStatus() {
-    if (ControlExists(kConvertedPlaceholder)) SetControlHidden(kConvertedPlaceholder, true);
+void WriteStatusFields(const std::string& paletteTitle) {
     CreateTextLabelWithStyle(kPathField, 0, 432, 600, 20, " P:  " + State.LastFilePath, LabelSunken);
     CreateTextLabelWithStyle(kSizeField, 604, 432, 204, 20,
                              " O/R:  " + FormatInteger(State.FileWidth) + "x" + FormatInteger(State.FileHeight) +
                                  " / " + FormatInteger(State.WorkingWidth) + "x" + FormatInteger(State.WorkingHeight),
                              LabelSunken);
-    CreateTextLabelWithStyle(kPaletteField, 812, 432, 213, 20, " To:  " + State.PaletteTitle, LabelSunken);
+    CreateTextLabelWithStyle(kPaletteField, 812, 432, 213, 20, " To:  " + paletteTitle, LabelSunken);
+}
+
+void ShowConversionStatus() {
+    if (ControlExists(kConvertedPlaceholder)) SetControlHidden(kConvertedPlaceholder, true);
+    WriteStatusFields(State.PaletteTitle);
+}
+
+void BeginConversion() {
+    ShowConversionStatus();
+    ShowPaletteStrip();
+    ComputeEffectParameters();
+    BeginPassProgress();
+    ReadSourcePixels();
+    if (State.DitheringOn == 1) ApplyEdgeFilter();
+}
+
+void FinishConversion() {
+    PlotConvertedImage();
+    ShowConvertedImage();
 }
 
 void ComputeEffectParameters() {

@@ -32,8 +32,19 @@ constexpr Int kMenuExtendAuthentic = 103;
 constexpr Int kSetMarkerIcon = 2019;
 constexpr Int kUnsetMarkerIcon = 2037;
 
-// Hides the converted placeholder and writes the path, size and palette fields (198..200).
+// Writes the three status fields under the pictures: the path (200), the file and working
+// sizes (199) and " To:  " followed by `paletteTitle` (198).
+void WriteStatusFields(const std::string& paletteTitle);
+
+// Hides the converted placeholder and writes the status fields with the palette title.
 void ShowConversionStatus();
+
+// The common start of every conversion: status fields, palette strip, effect parameters and
+// the first pass (with the edge filter when Dithering is on).
+void BeginConversion();
+
+// The common end of every conversion: the converted picture plotted and shown.
+void FinishConversion();
 
 // The derived parameters from the levels as they stand; BestDistance 1000000000 and
 // BestIndex 0; UsageCount and SortedCount 1..512 and DominantIndex 1..256 set to 0.

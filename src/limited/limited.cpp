@@ -45,18 +45,12 @@ void MatchChosenEntries(Int k) {
 }
 
 void ConvertLimitedColors(Int k, MarkedStrip showMarkedStrip) {
-    ShowConversionStatus();
-    ShowPaletteStrip();
-    ComputeEffectParameters();
-    BeginPassProgress();
-    ReadSourcePixels();
-    if (State.DitheringOn == 1) ApplyEdgeFilter();
+    BeginConversion();
     CountEntryUsage();
     RankMostUsedEntries(k);
     showMarkedStrip();
     MatchChosenEntries(k);
-    PlotConvertedImage();
-    ShowConvertedImage();
+    FinishConversion();
 }
 
 }  // namespace
