@@ -37,3 +37,15 @@ void BuildRandomGreyPalette();
 // Stores the 512-colour lattice (levels floor(255 k / 7), entry 64 g + 8 r + b + 1) into
 // PaletteTable entries 1..512.
 void StoreNineBitLattice();
+
+// ---- the builder protocol's steps, shared by every family ---------------------------------
+#include <string>
+
+// Title, native size and N, in that order.
+void SetPaletteHeader(const std::string& title, std::int64_t width, std::int64_t height, std::int64_t count);
+// Title and native size only (builders that leave N as it is, or set it later).
+void SetPaletteTitleAndSize(const std::string& title, std::int64_t width, std::int64_t height);
+// One entry of the current palette: red, green and blue of row `entry`.
+void StorePaletteEntry(std::int64_t entry, std::int64_t red, std::int64_t green, std::int64_t blue);
+// Entries 1..size from entry numbers of the 512-colour lattice.
+void StoreLatticeEntries(std::span<const std::int16_t> latticeEntries);

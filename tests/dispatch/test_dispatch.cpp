@@ -78,10 +78,18 @@ TEST_F(Dispatch, SelectorsSetBeforeTheBuilder) {
         State.CpcMode = State.AtariStMode = State.Msx2Mode = State.AmigaAga = 9;
         State.RgbBitsMode = 16;
         RunPaletteItem(c.Item);
-        if (c.Cpc >= 0) EXPECT_EQ(State.CpcMode, c.Cpc) << c.Item;
-        if (c.AtariSt >= 0) EXPECT_EQ(State.AtariStMode, c.AtariSt) << c.Item;
-        if (c.Msx2 >= 0) EXPECT_EQ(State.Msx2Mode, c.Msx2) << c.Item;
-        if (c.Aga >= 0) EXPECT_EQ(State.AmigaAga, c.Aga) << c.Item;
+        if (c.Cpc >= 0) {
+            EXPECT_EQ(State.CpcMode, c.Cpc) << c.Item;
+        }
+        if (c.AtariSt >= 0) {
+            EXPECT_EQ(State.AtariStMode, c.AtariSt) << c.Item;
+        }
+        if (c.Msx2 >= 0) {
+            EXPECT_EQ(State.Msx2Mode, c.Msx2) << c.Item;
+        }
+        if (c.Aga >= 0) {
+            EXPECT_EQ(State.AmigaAga, c.Aga) << c.Item;
+        }
     }
 }
 
@@ -90,9 +98,8 @@ TEST_F(Dispatch, RgbBitsModeIsZeroAfterEveryXBitItemAndCompensationOnlyFromTheEi
         State.Compensated332 = 7;
         RunPaletteItem(item);
         EXPECT_EQ(State.RgbBitsMode, 0) << item;
-        if (item == 248) EXPECT_EQ(State.Compensated332, 0);
-        else if (item == 346) EXPECT_EQ(State.Compensated332, 1);
-        else EXPECT_EQ(State.Compensated332, 7) << item;
+        const Byte expected = item == 248 ? 0 : (item == 346 ? 1 : 7);
+        EXPECT_EQ(State.Compensated332, expected) << item;
     }
 }
 

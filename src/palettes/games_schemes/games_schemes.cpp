@@ -30,23 +30,14 @@ struct FixedPaletteRow {
 #include "palettes/games_schemes/fixed_tables.inc"
 
 void StoreFixedPalette(const FixedPaletteRow& row) {
-    State.PaletteTitle = row.Title;
-    State.NativeWidth = row.Width;
-    State.NativeHeight = row.Height;
-    State.PaletteCount = row.Count;
+    SetPaletteHeader(row.Title, row.Width, row.Height, row.Count);
+    if (!row.LatticeEntries.empty()) {
+        StoreLatticeEntries(row.LatticeEntries);
+        return;
+    }
     for (std::int64_t i = 1; i <= row.Count; ++i) {
-        auto& entry = State.PaletteTable[i];
-        if (!row.LatticeEntries.empty()) {
-            const auto colour = NineBitLatticeColor(row.LatticeEntries[i - 1]);
-            entry[1] = colour.Red;
-            entry[2] = colour.Green;
-            entry[3] = colour.Blue;
-        } else {
-            const Rgb& colour = row.Entries[i - 1];
-            entry[1] = colour.Red;
-            entry[2] = colour.Green;
-            entry[3] = colour.Blue;
-        }
+        const Rgb& colour = row.Entries[static_cast<std::size_t>(i - 1)];
+        StorePaletteEntry(i, colour.Red, colour.Green, colour.Blue);
     }
 }
 

@@ -29,9 +29,7 @@ std::int64_t EntriesToDraw() {
 }
 
 void SetRandomTitleAndSize(const char* before, const char* after) {
-    State.PaletteTitle = before + FormatInteger(State.PaletteCount) + after;
-    State.NativeWidth = 1024;
-    State.NativeHeight = 768;
+    SetPaletteTitleAndSize(before + FormatInteger(State.PaletteCount) + after, 1024, 768);
 }
 
 // A draw between 0 and 255, the maximum passed first.

@@ -9,22 +9,9 @@
 
 namespace {
 
-void SetPaletteHeader(const char* title, Int width, Int height, Int count) {
-    State.PaletteTitle = title;
-    State.NativeWidth = width;
-    State.NativeHeight = height;
-    State.PaletteCount = count;
-}
-
-void StoreEntry(Int entry, Int red, Int green, Int blue) {
-    State.PaletteTable[entry][1] = red;
-    State.PaletteTable[entry][2] = green;
-    State.PaletteTable[entry][3] = blue;
-}
-
 void StoreEntries(std::span<const MachineRgb> entries) {
     Int entry = 1;
-    for (const MachineRgb& c : entries) StoreEntry(entry++, c.Red, c.Green, c.Blue);
+    for (const MachineRgb& c : entries) StorePaletteEntry(entry++, c.Red, c.Green, c.Blue);
 }
 
 void StoreFixedPalette(const char* title, Int width, Int height, std::span<const MachineRgb> entries) {
@@ -66,7 +53,7 @@ void BuildZxSpectrumPalette() {
     for (Int bright = 0; bright <= 1; ++bright) {
         const Int level = bright == 0 ? 192 : 255;
         for (Int k = 0; k <= 7; ++k) {
-            StoreEntry(8 * bright + k + 1, (k & 2) ? level : 0, (k & 4) ? level : 0,
+            StorePaletteEntry(8 * bright + k + 1, (k & 2) ? level : 0, (k & 4) ? level : 0,
                        (k & 1) ? level : 0);
         }
     }
@@ -87,7 +74,7 @@ void BuildSegaMasterSystemPalette() {
     SetPaletteHeader("Sega Master System", 256, 192, 64);
     for (Int r = 0; r <= 3; ++r)
         for (Int g = 0; g <= 3; ++g)
-            for (Int b = 0; b <= 3; ++b) StoreEntry(16 * r + 4 * g + b + 1, 85 * r, 85 * g, 85 * b);
+            for (Int b = 0; b <= 3; ++b) StorePaletteEntry(16 * r + 4 * g + b + 1, 85 * r, 85 * g, 85 * b);
 }
 
 // Colour number v = 0..63 in entry v + 1; bits 5..0 are secondary red, green, blue and
@@ -98,7 +85,7 @@ void BuildEgaPalette() {
         const auto channel = [v](int primaryBit, int secondaryBit) {
             return 170 * ((v >> primaryBit) & 1) + 85 * ((v >> secondaryBit) & 1);
         };
-        StoreEntry(v + 1, channel(2, 5), channel(1, 4), channel(0, 3));
+        StorePaletteEntry(v + 1, channel(2, 5), channel(1, 4), channel(0, 3));
     }
 }
 
@@ -108,7 +95,7 @@ void BuildVgaPalette() {
     SetPaletteHeader("IBM VGA", 320, 200, 246);
     StoreEntries(kVgaBaseColours);
     Int entry = static_cast<Int>(std::size(kVgaBaseColours)) + 1;
-    for (Int grey : kVgaGreys) StoreEntry(entry++, grey, grey, grey);
+    for (Int grey : kVgaGreys) StorePaletteEntry(entry++, grey, grey, grey);
     // Each hue as level numbers 0..4 (lo, l1, l2, l3, hi) for red, green, blue.
     static constexpr int kRingHues[24][3] = {
         {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
@@ -116,7 +103,7 @@ void BuildVgaPalette() {
         {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4},
     };
     for (const auto& levels : kVgaRingLevels) {
-        for (const auto& hue : kRingHues) StoreEntry(entry++, levels[hue[0]], levels[hue[1]], levels[hue[2]]);
+        for (const auto& hue : kRingHues) StorePaletteEntry(entry++, levels[hue[0]], levels[hue[1]], levels[hue[2]]);
     }
 }
 
@@ -126,7 +113,7 @@ void BuildSpec256Palette() {
     SetPaletteHeader("Spectrum 256-Colors Emulator", 256, 192, 256);
     for (Int r = 0; r <= 7; ++r)
         for (Int b = 0; b <= 3; ++b)
-            for (Int g = 0; g <= 7; ++g) StoreEntry(32 * r + 8 * b + g + 1, kLevels[r], kLevels[g], 85 * b);
+            for (Int g = 0; g <= 7; ++g) StorePaletteEntry(32 * r + 8 * b + g + 1, kLevels[r], kLevels[g], 85 * b);
 }
 
 // ---- Amstrad CPC: one 27-colour table; title and width follow CpcMode ----

@@ -6,18 +6,6 @@
 
 namespace {
 
-void StoreEntry(Int entry, Int red, Int green, Int blue) {
-    State.PaletteTable[entry][1] = red;
-    State.PaletteTable[entry][2] = green;
-    State.PaletteTable[entry][3] = blue;
-}
-
-void SetTitleAndSize(const char* title, Int width, Int height) {
-    State.PaletteTitle = title;
-    State.NativeWidth = width;
-    State.NativeHeight = height;
-}
-
 // The 128 Sam Coupé colours: code c = entry - 1; bits 0..2 the low bits of blue, red and
 // green, bit 3 a bright bit shared by all channels, bits 4..6 the high bits.
 void StoreSamCoupeTable(Int width) {
@@ -30,7 +18,7 @@ void StoreSamCoupeTable(Int width) {
         const Int red = 146 * ((c >> 5) & 1) + 73 * ((c >> 1) & 1) + 36 * bright;
         const Int green = 146 * ((c >> 6) & 1) + 73 * ((c >> 2) & 1) + 36 * bright;
         const Int blue = 146 * ((c >> 4) & 1) + 73 * (c & 1) + 36 * bright;
-        StoreEntry(entry, red, green, blue);
+        StorePaletteEntry(entry, red, green, blue);
     }
 }
 
@@ -40,7 +28,7 @@ void StoreNineBitLattice() {
     State.PaletteCount = kNineBitLatticeSize;
     for (int entry = 1; entry <= kNineBitLatticeSize; ++entry) {
         const LatticeRgb c = NineBitLatticeColor(entry);
-        StoreEntry(entry, c.Red, c.Green, c.Blue);
+        StorePaletteEntry(entry, c.Red, c.Green, c.Blue);
     }
 }
 
@@ -55,23 +43,23 @@ void BuildModePalette() {
                 State.NativeWidth = 1024;
                 State.NativeHeight = 768;
                 break;
-            case 12: SetTitleAndSize("12 bit (4-4-4)", 1024, 768); break;
-            case 15: SetTitleAndSize("15 bit (5-5-5)", 1024, 768); break;
-            case 16: SetTitleAndSize("16 bit (5-6-5)", 1024, 768); break;
+            case 12: SetPaletteTitleAndSize("12 bit (4-4-4)", 1024, 768); break;
+            case 15: SetPaletteTitleAndSize("15 bit (5-5-5)", 1024, 768); break;
+            case 16: SetPaletteTitleAndSize("16 bit (5-6-5)", 1024, 768); break;
             default: break;
         }
     } else if (State.Msx2Mode != 0) {
         switch (State.Msx2Mode) {
-            case 5: SetTitleAndSize("MSX2 Mode 5", 256, 212); break;
-            case 6: SetTitleAndSize("MSX2 Mode 6", 512, 212); break;
-            case 7: SetTitleAndSize("MSX2 Mode 7", 512, 212); break;
+            case 5: SetPaletteTitleAndSize("MSX2 Mode 5", 256, 212); break;
+            case 6: SetPaletteTitleAndSize("MSX2 Mode 6", 512, 212); break;
+            case 7: SetPaletteTitleAndSize("MSX2 Mode 7", 512, 212); break;
             default: break;
         }
     } else {
         switch (State.AtariStMode) {
-            case 1: SetTitleAndSize("Atari ST (Low)", 320, 200); break;
-            case 2: SetTitleAndSize("Atari ST (Medium)", 640, 200); break;
-            case 3: SetTitleAndSize("Atari ST (full)", 320, 200); break;
+            case 1: SetPaletteTitleAndSize("Atari ST (Low)", 320, 200); break;
+            case 2: SetPaletteTitleAndSize("Atari ST (Medium)", 640, 200); break;
+            case 3: SetPaletteTitleAndSize("Atari ST (full)", 320, 200); break;
             default: break;
         }
     }
@@ -83,15 +71,15 @@ void BuildModePalette() {
         Int entry = 1;
         for (Int r = 0; r <= 7; ++r)
             for (Int g = 0; g <= 7; ++g)
-                for (Int b = 0; b <= 3; ++b) StoreEntry(entry++, 36 * r, 36 * g, 85 * b);
+                for (Int b = 0; b <= 3; ++b) StorePaletteEntry(entry++, 36 * r, 36 * g, 85 * b);
     } else {
         StoreNineBitLattice();
     }
 }
 
 void BuildAmigaPalette() {
-    if (State.AmigaAga != 0) SetTitleAndSize("Amiga 1200 AGA", 640, 480);
-    else SetTitleAndSize("Amiga 500 ECS", 1280, 256);
+    if (State.AmigaAga != 0) SetPaletteTitleAndSize("Amiga 1200 AGA", 640, 480);
+    else SetPaletteTitleAndSize("Amiga 500 ECS", 1280, 256);
     StoreNineBitLattice();
 }
 
@@ -102,10 +90,10 @@ void BuildSamCoupeMode3Palette() { StoreSamCoupeTable(512); }
 // Code c = entry - 1: bits 7..5 red index, 4..3 blue index, 2..0 green index.
 void BuildMsx2Palette() {
     static constexpr Int kRedGreenLevels[8] = {0, 36, 73, 109, 150, 178, 219, 255};
-    SetTitleAndSize("MSX2", 256, 212);
+    SetPaletteTitleAndSize("MSX2", 256, 212);
     State.PaletteCount = 256;
     for (Int entry = 1; entry <= 256; ++entry) {
         const Int c = entry - 1;
-        StoreEntry(entry, kRedGreenLevels[(c >> 5) & 7], kRedGreenLevels[c & 7], 85 * ((c >> 3) & 3));
+        StorePaletteEntry(entry, kRedGreenLevels[(c >> 5) & 7], kRedGreenLevels[c & 7], 85 * ((c >> 3) & 3));
     }
 }

@@ -33,16 +33,11 @@ constexpr std::int64_t kMovieOffsets[kBlockCount][3] = {
 };
 
 void StoreHexColor(std::int64_t entry, std::uint32_t rrggbb) {
-    State.PaletteTable[entry][1] = (rrggbb >> 16) & 0xFF;
-    State.PaletteTable[entry][2] = (rrggbb >> 8) & 0xFF;
-    State.PaletteTable[entry][3] = rrggbb & 0xFF;
+    StorePaletteEntry(entry, (rrggbb >> 16) & 0xFF, (rrggbb >> 8) & 0xFF, rrggbb & 0xFF);
 }
 
 void StoreMovieRow(const MovieRow& row) {
-    State.PaletteTitle = row.Title;
-    State.NativeWidth = 1024;
-    State.NativeHeight = 768;
-    State.PaletteCount = kExpandedCount;
+    SetPaletteHeader(row.Title, 1024, 768, kExpandedCount);
     for (std::int64_t m = 1; m <= kBaseCount; ++m) StoreHexColor(m, row.Base[m - 1]);
     ExpandMoviePalette();
 }
@@ -79,10 +74,7 @@ void ExpandMoviePalette() {
 }
 
 void BuildFixedMoviePalette() {
-    State.PaletteTitle = "V pe\u0159in\u011B";
-    State.NativeWidth = 1024;
-    State.NativeHeight = 768;
-    State.PaletteCount = 256;
+    SetPaletteHeader("V pe\u0159in\u011B", 1024, 768, 256);
     for (std::int64_t i = 1; i <= 256; ++i) StoreHexColor(i, kFixedMovieColors[i - 1]);
 }
 
