@@ -249,3 +249,71 @@ TEST_F(EngineWindow, CorruptionBlackensOnTheDrawAndKeepsTheLastDraw) {
     EXPECT_EQ(GetNativeImageHandle(kConvertedImage)->At(1, 1), 0u);
     EXPECT_EQ(GetNativeImageHandle(kConvertedImage)->At(1, 2), PackColor(200, 200, 200));
 }
+
+// The swatch strip as the window shows it, for palette sizes across the layout table: every
+// shown entry has its own view at its x and y 460, the size of its swatch (4 more each way
+// with the sunken border), filled with the entry's colour; every other strip view is hidden.
+TEST_F(EngineWindow, StripViewsFollowTheLayoutTableForEveryPaletteSize) {
+    struct Case {
+        Int N;
+        int Mode;
+        Int Shown, Width, Height, Step, Offset;
+        bool Sunken;
+    };
+    const Case cases[] = {
+        {2, 0, 0, 0, 0, 0, 0, false},         {3, 0, 0, 0, 0, 0, 0, false},
+        {4, 0, 4, 255, 22, 255, 254, true},   {5, 0, 5, 200, 22, 204, 203, true},
+        {8, 0, 8, 125, 22, 128, 127, true},   {10, 0, 10, 97, 22, 101, 100, true},
+        {15, 0, 15, 64, 22, 68, 68, true},    {16, 0, 16, 60, 22, 64, 64, true},
+        {17, 0, 17, 55, 22, 60, 59, true},    {21, 0, 21, 45, 22, 48, 46, true},
+        {27, 0, 27, 32, 22, 38, 38, true},    {28, 0, 28, 32, 22, 35, 34, true},
+        {34, 0, 34, 20, 22, 25, 24, true},    {64, 0, 64, 12, 22, 16, 16, true},
+        {65, 0, 65, 9, 23, 12, 11, true},     {86, 0, 86, 8, 23, 11, 10, true},
+        {128, 0, 128, 7, 23, 8, 8, false},    {129, 0, 129, 4, 23, 5, 5, false},
+        {256, 0, 256, 3, 23, 4, 3, false},    {378, 0, 341, 2, 23, 3, 2, false},
+        {379, 0, 379, 2, 23, 2, 2, false},    {512, 0, 512, 2, 23, 2, 2, false},
+        {512, 8, 256, 3, 23, 4, 3, false},    {400, 8, 256, 3, 23, 4, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "N " << c.N << ", RgbBitsMode " << c.Mode);
+        // A long strip first, so that every view the new strip does not use must be hidden.
+        State.RgbBitsMode = 0;
+        State.PaletteCount = 512;
+        ShowPaletteStrip();
+        for (Int i = 1; i <= 512; ++i) {
+            State.PaletteTable[static_cast<std::size_t>(i)] = {0, i % 256, (3 * i) % 256, (7 * i + c.N) % 256};
+        }
+        State.PaletteCount = c.N;
+        State.RgbBitsMode = static_cast<Byte>(c.Mode);
+        ShowPaletteStrip();
+
+        const Int border = c.Sunken ? 4 : 0;
+        for (Int i = 1; i <= c.Shown; ++i) {
+            const driver::ControlInfo view = driver::Control(4002 + i);
+            ASSERT_EQ(view.Kind, driver::ControlKind::ImageView) << i;
+            ASSERT_FALSE(view.Hidden) << i;
+            EXPECT_EQ(view.ImageId, i + 2) << i;
+            EXPECT_EQ(view.X, c.Step * i - c.Offset) << i;
+            EXPECT_EQ(view.Y, 460) << i;
+            EXPECT_EQ(view.Width, c.Width + border) << i;
+            EXPECT_EQ(view.Height, c.Height + border) << i;
+            EXPECT_EQ(view.Sunken, c.Sunken) << i;
+            const Picture* swatch = GetNativeImageHandle(i + 2);
+            ASSERT_NE(swatch, nullptr) << i;
+            ASSERT_EQ(swatch->Width, c.Width) << i;
+            ASSERT_EQ(swatch->Height, c.Height) << i;
+            const auto& entry = State.PaletteTable[static_cast<std::size_t>(i)];
+            const std::uint32_t colour = PackColor(entry[1], entry[2], entry[3]);
+            for (const std::uint32_t pixel : swatch->Pixels) ASSERT_EQ(pixel, colour) << i;
+        }
+        if (c.Shown > 0) {
+            // The strip stays inside the 1027-pixel-wide client area.
+            const driver::ControlInfo last = driver::Control(4002 + c.Shown);
+            EXPECT_LE(last.X + last.Width, 1027);
+        }
+        for (Int id = 4003 + c.Shown; id <= 4514; ++id) {
+            ASSERT_TRUE(driver::Control(id).Hidden) << id;
+        }
+    }
+    State.RgbBitsMode = 0;
+}

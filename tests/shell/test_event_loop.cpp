@@ -202,7 +202,10 @@ TEST_F(ShellTest, DefaultSettingsResetsEffectsAndOutputOptions) {
     EXPECT_EQ(CheckedPaletteItems(), std::vector<std::int64_t>{13});
 
     // The markers show the state: grey crosses for the reset settings, the swap still set.
-    for (std::int64_t set : {5672, 5673, 5775}) EXPECT_FALSE(Shown(set)) << set;
+    for (std::int64_t set : {5672, 5673, 5775}) {
+        EXPECT_FALSE(Shown(set)) << set;
+        EXPECT_EQ(driver::Control(set).ImageId, -1) << set;  // its picture is removed
+    }
     for (std::int64_t unset : {7789, 7790, 7792}) {
         EXPECT_TRUE(Shown(unset)) << unset;
         EXPECT_EQ(driver::Control(unset).ImageId, 2037) << unset;

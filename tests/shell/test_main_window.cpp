@@ -259,3 +259,38 @@ TEST_F(ShellTest, RebuiltBoxesStillReportToTheirBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every view of the main window takes on the size of its picture, 4 more each way with the
+// sunken border; the image button keeps its own size.
+TEST_F(ShellTest, ViewsOfTheMainWindowTakeTheSizesOfTheirPictures) {
+    struct Size {
+        std::int64_t Id, W, H;
+    };
+    for (const Size& s : {Size{9995, 516, 388}, Size{9996, 512, 388}, Size{7777, 16, 16}, Size{7788, 16, 16},
+                          Size{7789, 16, 16}, Size{7792, 16, 16}}) {
+        EXPECT_EQ(driver::Control(s.Id).Width, s.W) << s.Id;
+        EXPECT_EQ(driver::Control(s.Id).Height, s.H) << s.Id;
+    }
+    CreateBlankImage(1, 300, 200);
+    CreateBlankImage(2, 256, 192);  // a converted picture fitted by "Not Extend"
+    State.ImageLoaded = 1;
+    State.WorkingWidth = 300;
+    State.WorkingHeight = 200;
+    State.PixelColorMode = 2;
+    BuildMainWindow();
+    EXPECT_EQ(driver::Control(1).Width, 304);
+    EXPECT_EQ(driver::Control(1).Height, 204);
+    EXPECT_EQ(driver::Control(2).Width, 260);
+    EXPECT_EQ(driver::Control(2).Height, 196);
+    // The set marker shows the 14 by 14 check mark at 780, 391, above the Pixel Color icon.
+    const driver::ControlInfo marker = driver::Control(5775);
+    EXPECT_EQ(marker.ImageId, 2019);
+    EXPECT_FALSE(marker.Sunken);
+    EXPECT_EQ(marker.Width, 14);
+    EXPECT_EQ(marker.Height, 14);
+    EXPECT_EQ(driver::Control(7792).Kind, ControlKind::None);
+}
+
+}  // namespace
