@@ -8,7 +8,7 @@ namespace {
 
 // One plane. With K from 1 to 16 (every reachable divisor) the divisions are by constants,
 // which the compiler makes into multiplications with the same quotients; K = 0 takes the
-// divisor `k` as given.
+// divisor `k` as given (the negative divisors of levels above 86), dividing with wrap-around.
 template <Int K>
 void FilterPlane(Plane& f, Int width, Int height, Int k) {
     const Int divisor = K != 0 ? K : k;
@@ -24,9 +24,15 @@ void FilterPlane(Plane& f, Int width, Int height, Int k) {
             const Int belowValue = belowInside ? column[yi + 1] : 0;
             const Int diagonalValue = (rightInside && belowInside) ? (*right)[yi + 1] : 0;
             Int v = column[yi];
-            v = WrapAdd(v, WrapSub(v, rightValue) / divisor);
-            v = WrapAdd(v, WrapSub(v, belowValue) / divisor);
-            v = WrapAdd(v, WrapSub(v, diagonalValue) / diagonalDivisor);
+            if constexpr (K != 0) {
+                v = WrapAdd(v, WrapSub(v, rightValue) / divisor);
+                v = WrapAdd(v, WrapSub(v, belowValue) / divisor);
+                v = WrapAdd(v, WrapSub(v, diagonalValue) / diagonalDivisor);
+            } else {
+                v = WrapAdd(v, WrapDiv(WrapSub(v, rightValue), divisor));
+                v = WrapAdd(v, WrapDiv(WrapSub(v, belowValue), divisor));
+                v = WrapAdd(v, WrapDiv(WrapSub(v, diagonalValue), diagonalDivisor));
+            }
             if (v > 255) v = 255;
             if (v < 0) v = 0;
             column[yi] = v;
@@ -43,8 +49,8 @@ constexpr FilterFunction kFilters[17] = {
 }  // namespace
 
 void ApplyEdgeFilterToPlanes(PlaneSet& planes, Int width, Int height, Int divisor) {
-    const Int k = divisor < 1 ? 1 : divisor;
-    const FilterFunction filter = k <= 16 ? kFilters[k] : kFilters[0];
+    const Int k = divisor == 0 ? 1 : divisor;
+    const FilterFunction filter = k >= 1 && k <= 16 ? kFilters[k] : kFilters[0];
     filter(planes.Red, width, height, k);
     filter(planes.Green, width, height, k);
     filter(planes.Blue, width, height, k);

@@ -8,8 +8,9 @@
 namespace engine {
 
 // Filters x 1..width-1 (outer) by y 1..height-1 (inner) of all three planes with divisor k
-// (k below 1 is taken as 1). Neighbours in column `width` or row `height` lie outside the
-// picture and read as 0. Arithmetic wraps around modulo 2^64.
+// (k = 0 is taken as 1; a negative k, which only levels above 86 give, divides as it is).
+// Neighbours in column `width` or row `height` lie outside the picture and read as 0.
+// Arithmetic wraps around modulo 2^64.
 void ApplyEdgeFilterToPlanes(PlaneSet& planes, Int width, Int height, Int divisor);
 
 }  // namespace engine

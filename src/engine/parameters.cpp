@@ -22,9 +22,9 @@ Int ApplyRgbEquivalents(Int exponent, Int level) {
 
 Int DitherDivisorFromLevel(Int level) {
     const Int k = Floor(static_cast<double>(level) * -0.18518518 + 16.0);
-    // The edge filter divides by k and k + 8: levels above 81, which the level panel never
-    // produces, would give 0 or a negative divisor. They act like the strongest reachable level.
-    return k < 1 ? 1 : k;
+    // The edge filter divides by k: levels 82 to 86, which the level panel never produces,
+    // would give 0. They act like level 81 (k = 1). Higher levels keep their negative k.
+    return k == 0 ? 1 : k;
 }
 
 Int DarkStepFromLevel(Int level) { return Floor(static_cast<double>(level) * 0.11111111 + 1.0); }

@@ -10,7 +10,7 @@ using Int = std::int64_t;
 // Each formula takes the level as it stands (normally 0..100).
 Int DistanceExponentFromLevel(Int contrastLevel);                    // p
 Int ApplyRgbEquivalents(Int exponent, Int rgbEquivalentsLevel);      // p after RGB Equivalents
-Int DitherDivisorFromLevel(Int ditheringLevel);                      // k, never below 1
+Int DitherDivisorFromLevel(Int ditheringLevel);                      // k, never 0
 Int DarkStepFromLevel(Int darkDifferenceLevel);                      // s
 Int PenaltyToleranceFromLevel(Int penaltySaturationLevel);           // t
 Int LightOffsetFromLevel(Int lightLevel);                            // o
@@ -50,6 +50,12 @@ inline Int WrapSub(Int a, Int b) {
 }
 inline Int WrapMul(Int a, Int b) {
     return static_cast<Int>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+}
+// Division truncating toward zero; -2^63 div -1 wraps to -2^63, and a divisor of 0 counts as 1.
+inline Int WrapDiv(Int a, Int b) {
+    if (b == 0 || b == 1) return a;
+    if (b == -1) return WrapSub(0, a);
+    return a / b;
 }
 
 }  // namespace engine

@@ -84,14 +84,21 @@ DisplayFit FitToNativeSize(Int width, Int height, Int nativeWidth, Int nativeHei
     }
     if (!fitAsked) return fit;
     fit.Resize = true;
+    // A side equal to the native side counts as fitting when the picture is not square; a
+    // square picture larger than the native size in one direction keeps the native size.
+    const bool square = width == height;
     if (width <= nativeWidth && height <= nativeHeight) {
         fit.Width = static_cast<float>(width);
         fit.Height = static_cast<float>(height);
-    } else if (width > nativeWidth && height <= nativeHeight) {
+    } else if (width > nativeWidth && (height < nativeHeight || (height == nativeHeight && !square))) {
         fit.Width = FitSide(nw);
         fit.Height = FitSide(h / (w / nw));
-    } else if (width <= nativeWidth && height > nativeHeight) {
+    } else if (height > nativeHeight && (width < nativeWidth || (width == nativeWidth && !square))) {
         fit.Width = FitSide(nh / (h / w));
+        fit.Height = FitSide(nh);
+    } else if (square) {
+        // Square and larger than the native size: the native size itself.
+        fit.Width = FitSide(nw);
         fit.Height = FitSide(nh);
     } else if (width > height) {
         fit.Width = FitSide(nw);
@@ -100,17 +107,13 @@ DisplayFit FitToNativeSize(Int width, Int height, Int nativeWidth, Int nativeHei
             fit.Width = FitSide(static_cast<double>(fit.Width) / (static_cast<double>(fit.Height) / nh));
             fit.Height = FitSide(nh);
         }
-    } else if (width < height) {
+    } else {
         fit.Width = FitSide(nh / (h / w));
         fit.Height = FitSide(nh);
         if (fit.Width > static_cast<float>(nativeWidth)) {
             fit.Height = FitSide(static_cast<double>(fit.Height) / (static_cast<double>(fit.Width) / nw));
             fit.Width = FitSide(nw);
         }
-    } else {
-        // Square and larger than the native size both ways: the native size itself.
-        fit.Width = FitSide(nw);
-        fit.Height = FitSide(nh);
     }
     return fit;
 }

@@ -42,7 +42,8 @@ struct DisplayFit {
 // The size at which a width by height result is shown against the native size. `fitAsked` is
 // true when "Not Extend" or "Extend (authentic)" carries its check mark; `previous` are the
 // sizes kept from the last conversion (returned unchanged when nothing assigns them). A side
-// equal to the native side counts as fitting, and no fitted side is below 1.
+// equal to the native side counts as fitting, except that a square picture larger than the
+// native size in either direction is shown at the native size; no fitted side is below 1.
 DisplayFit FitToNativeSize(Int width, Int height, Int nativeWidth, Int nativeHeight, bool fitAsked,
                            DisplayFit previous);
 

@@ -89,6 +89,12 @@ TEST(DisplayFit, FitTable) {
         {512, 200, 320, 200, 320, 125}, {320, 384, 320, 200, 166, 200},
         // No side is ever 0.
         {512, 1, 256, 192, 256, 1},     {1, 384, 320, 200, 1, 200},
+        // Square, one side equal to the native side and the other larger: no case of the fit
+        // assigns a size, so the native size set for every square picture stands (stretched,
+        // like a square larger both ways), not a square of the smaller native side.
+        {320, 320, 320, 200, 320, 200}, {192, 192, 80, 192, 80, 192},
+        // Square, larger one way and smaller the other: fitted by the ratio, 256 by 256.
+        {300, 300, 256, 384, 256, 256},
     };
     for (const Case& c : cases) {
         const DisplayFit fit = FitToNativeSize(c.W, c.H, c.NW, c.NH, true, DisplayFit{7.0f, 9.0f, false});

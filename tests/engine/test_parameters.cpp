@@ -30,10 +30,12 @@ TEST(EffectParameters, EveryLevelGivesTheTabulatedValue) {
     ExpectTable("p", DistanceExponentFromLevel,
                 {{0, 1}, {19, 0}, {37, 1}, {48, 2}, {56, 3}, {63, 4}, {70, 5}, {75, 6}, {80, 7}, {85, 8},
                  {90, 9}, {94, 10}, {98, 11}, {100, 12}});
-    // Up to 81 as tabulated; above, where the panel never goes, the divisor stays 1.
+    // Levels 82..86 would give 0, on which the filter cannot divide: they take 1, like 76..81.
+    // Levels 87..100 keep the formula's -1, -2, -3 (the panel reaches none of them).
     ExpectTable("k", DitherDivisorFromLevel,
                 {{0, 16}, {5, 15}, {10, 14}, {16, 13}, {21, 12}, {27, 11}, {32, 10}, {37, 9}, {43, 8},
-                 {48, 7}, {54, 6}, {59, 5}, {64, 4}, {70, 3}, {75, 2}, {100, 1}});
+                 {48, 7}, {54, 6}, {59, 5}, {64, 4}, {70, 3}, {75, 2}, {86, 1}, {91, -1}, {97, -2},
+                 {100, -3}});
     ExpectTable("s", DarkStepFromLevel,
                 {{9, 1}, {18, 2}, {27, 3}, {36, 4}, {45, 5}, {54, 6}, {63, 7}, {72, 8}, {81, 9}, {90, 10},
                  {99, 11}, {100, 12}});
@@ -81,6 +83,6 @@ TEST(EffectParameters, StartUpLevels) {
     EXPECT_EQ(ComputeParameters(levels).DistanceExponent, 1);
 }
 
-TEST(EffectParameters, DitherDivisorIsNeverBelowOne) {
-    for (Int level = -5; level <= 1000; ++level) EXPECT_GE(DitherDivisorFromLevel(level), 1) << level;
+TEST(EffectParameters, DitherDivisorIsNeverZero) {
+    for (Int level = -5; level <= 1000; ++level) EXPECT_NE(DitherDivisorFromLevel(level), 0) << level;
 }

@@ -120,9 +120,36 @@ TEST(EdgeFilter, WrapsAroundAndClampsTheMostNegativeValue) {
     ApplyEdgeFilterToPlanes(*planes, 3, 3, 1);
     EXPECT_GE(planes->Red[1][1], 0);
     EXPECT_LE(planes->Red[1][1], 255);
-    // A divisor below 1 is taken as 1.
+    // A divisor of 0 is taken as 1; -1 wraps -2^63 around instead of trapping.
+    SetPixel(*planes, 1, 1, kMin64, kMin64, 0);
     ApplyEdgeFilterToPlanes(*planes, 3, 3, 0);
+    EXPECT_GE(planes->Red[1][1], 0);
+    EXPECT_LE(planes->Red[1][1], 255);
+    SetPixel(*planes, 1, 1, kMin64, kMin64, 0);
     ApplyEdgeFilterToPlanes(*planes, 3, 3, -1);
+    EXPECT_GE(planes->Red[1][1], 0);
+    EXPECT_LE(planes->Red[1][1], 255);
+}
+
+TEST(EdgeFilter, NegativeDivisorsOfTheHighestLevelsDivideAsTheyAre) {
+    // Level 87 gives k = -1 and k + 8 = 7. Pixel (1, 1) of 100, right neighbour 40, lower
+    // neighbour 70, lower-right neighbour 10 (each read as the pre-processing pass left it):
+    //   100 + (100 - 40) div -1 = 40; 40 + (40 - 70) div -1 = 70; 70 + (70 - 10) div 7 = 78.
+    // k = -3, k + 8 = 5: 100 + 60 div -3 = 80; 80 + 10 div -3 = 77 (truncated toward zero);
+    // 77 + 67 div 5 = 90.
+    const struct {
+        Int K, Expected;
+    } cases[] = {{-1, 78}, {-3, 90}};
+    for (const auto& c : cases) {
+        auto planes = MakePlanes();
+        SetPixel(*planes, 1, 1, 100, 100, 100);
+        SetPixel(*planes, 2, 1, 40, 100, 100);
+        SetPixel(*planes, 1, 2, 70, 100, 100);
+        SetPixel(*planes, 2, 2, 10, 100, 100);
+        ApplyEdgeFilterToPlanes(*planes, 3, 3, c.K);
+        EXPECT_EQ(planes->Red[1][1], c.Expected) << "k = " << c.K;
+        EXPECT_EQ(planes->Green[1][1], 100) << "k = " << c.K;  // flat
+    }
 }
 
 TEST(EdgeFilter, PicturesOnePixelWideOrHighAreNotFiltered) {
