@@ -468,8 +468,16 @@ void PushControlValue(Control& c) {
             break;
         case driver::ControlKind::ProgressBar: {
             auto* bar = static_cast<QProgressBar*>(c.Widget.data());
-            bar->setRange(ToInt(c.Minimum), ToInt(c.Maximum));
-            bar->setValue(ToInt(c.Value));
+            const int minimum = ToInt(c.Minimum), maximum = ToInt(c.Maximum), value = ToInt(c.Value);
+            if (bar->minimum() == minimum && bar->maximum() == maximum && bar->value() == value) break;
+            // QProgressBar repaints itself at once on every visible step; the bar is drawn
+            // with the rest of the window instead, at the next paint (ProcessPendingPaint
+            // during long work), so a pass does not pay one full repaint per percent.
+            const bool updates = bar->updatesEnabled();
+            if (updates) bar->setUpdatesEnabled(false);
+            bar->setRange(minimum, maximum);
+            bar->setValue(value);
+            if (updates) bar->setUpdatesEnabled(true);  // schedules the repaint
             break;
         }
         case driver::ControlKind::ScrollBar: {
