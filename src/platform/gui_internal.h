@@ -164,6 +164,9 @@ void DestroyEntryWidgets(MenuEntry& e);
 void PushEntryState(MenuEntry& e);
 void RealizeControl(Control& c);
 void DestroyControlWidget(Control& c);
+// Lets `c` show through the widget of the control it replaced (same kind, style and window):
+// the widget is raised as a new one would be and shows everything of `c`.
+void AdoptControlWidget(Control& c, QWidget* widget);
 void PushControlGeometry(Control& c);
 void PushControlText(Control& c);
 void PushControlValue(Control& c);

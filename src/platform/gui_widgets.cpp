@@ -435,6 +435,23 @@ void RealizeControl(Control& c) {
     PushControlHidden(c);
 }
 
+void AdoptControlWidget(Control& c, QWidget* widget) {
+    Window* w = FindWindow(c.Window);
+    if (widget == nullptr || w == nullptr || w->Client == nullptr || widget->parentWidget() != w->Client ||
+        c.Widget != nullptr) {
+        Dispose(widget);
+        RealizeControl(c);
+        return;
+    }
+    c.Widget = widget;
+    widget->raise();
+    PushControlGeometry(c);
+    PushControlText(c);
+    PushControlValue(c);
+    PushControlPicture(c);
+    PushControlHidden(c);
+}
+
 void DestroyControlWidget(Control& c) {
     Dispose(c.Widget.data());
     c.Widget = nullptr;
