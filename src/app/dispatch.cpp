@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "app/state.h"
@@ -166,7 +167,9 @@ void ClearConversionBuffers() {
     // reads pixels of an earlier picture.
     for (PlaneSet* set : {&State.PixelPlanes, &State.OutputPlanes, &State.FilterPlanes}) {
         for (Plane* plane : {&set->Red, &set->Green, &set->Blue}) {
-            for (auto& column : *plane) column.fill(0);
+            // The columns lie back to back: one fill for the whole plane.
+            static_assert(sizeof(Plane) == 513 * 387 * sizeof(Int));
+            std::memset(plane->data(), 0, sizeof(Plane));
         }
     }
 }

@@ -96,6 +96,8 @@ struct SpareWidget {
     QPointer<QWidget> Widget;
     std::int64_t Id = -1;
     unsigned Style = 0;
+    bool HasPicture = false;
+    Picture Shown;  // what the widget shows, when HasPicture
 };
 SpareWidget& Spare() {
     static SpareWidget spare;
@@ -116,6 +118,8 @@ void DisposeSpare() {
     Control gone;
     gone.Widget = std::exchange(Spare().Widget, nullptr);
     Spare().Id = -1;
+    Spare().HasPicture = false;
+    Spare().Shown = Picture{};
     DestroyControlWidget(gone);
 }
 
@@ -128,6 +132,8 @@ Control& NewControl(driver::ControlKind kind, std::int64_t id, std::int64_t x, s
         Spare().Widget = std::exchange(old->Widget, nullptr);
         Spare().Id = id;
         Spare().Style = old->Style;
+        Spare().HasPicture = old->ImageId >= 0;
+        Spare().Shown = std::move(old->Shown);
     }
     RemoveControl(id);
     Control c;
@@ -143,8 +149,9 @@ Control& NewControl(driver::ControlKind kind, std::int64_t id, std::int64_t x, s
 
 void Realize(Control& c) {
     if (Spare().Widget != nullptr && Spare().Id == c.Id && Spare().Style == c.Style) {
-        Spare().Id = -1;
-        AdoptControlWidget(c, std::exchange(Spare().Widget, nullptr));
+        QWidget* widget = std::exchange(Spare().Widget, nullptr);
+        AdoptControlWidget(c, widget, Spare().HasPicture ? &Spare().Shown : nullptr);
+        DisposeSpare();
         return;
     }
     DisposeSpare();

@@ -165,8 +165,9 @@ void PushEntryState(MenuEntry& e);
 void RealizeControl(Control& c);
 void DestroyControlWidget(Control& c);
 // Lets `c` show through the widget of the control it replaced (same kind, style and window):
-// the widget is raised as a new one would be and shows everything of `c`.
-void AdoptControlWidget(Control& c, QWidget* widget);
+// the widget is raised as a new one would be and shows everything of `c`. `shown`: the
+// picture the widget shows now, or nullptr when it shows none.
+void AdoptControlWidget(Control& c, QWidget* widget, const Picture* shown);
 void PushControlGeometry(Control& c);
 void PushControlText(Control& c);
 void PushControlValue(Control& c);

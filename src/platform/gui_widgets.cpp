@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "platform/gui_internal.h"
 
@@ -55,17 +56,20 @@ void Dispose(QObject* object) {
 }
 
 QPixmap PixmapFromPicture(const Picture& p) {
-    if (p.Width <= 0 || p.Height <= 0) return QPixmap();
+    if (p.Width <= 0 || p.Height <= 0 || p.Pixels.size() < static_cast<std::size_t>(p.Width * p.Height))
+        return QPixmap();
     QImage image(ToInt(p.Width), ToInt(p.Height), QImage::Format_RGB32);
-    for (std::int64_t y = 0; y < p.Height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(ToInt(y)));
-        for (std::int64_t x = 0; x < p.Width; ++x) {
-            const std::uint32_t c = p.At(x, y);
-            line[x] = qRgb(static_cast<int>(c & 0xFFu), static_cast<int>((c >> 8) & 0xFFu),
-                           static_cast<int>((c >> 16) & 0xFFu));
+    const std::uint32_t* source = p.Pixels.data();
+    const auto width = static_cast<std::size_t>(p.Width);
+    for (int y = 0; y < image.height(); ++y, source += width) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        // Red in the low byte to qRgb's order: red and blue change places.
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint32_t c = source[x];
+            line[x] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
         }
     }
-    return QPixmap::fromImage(image);
+    return QPixmap::fromImage(std::move(image));
 }
 
 QIcon IconFor(std::int64_t imageId) {
@@ -435,7 +439,7 @@ void RealizeControl(Control& c) {
     PushControlHidden(c);
 }
 
-void AdoptControlWidget(Control& c, QWidget* widget) {
+void AdoptControlWidget(Control& c, QWidget* widget, const Picture* shown) {
     Window* w = FindWindow(c.Window);
     if (widget == nullptr || w == nullptr || w->Client == nullptr || widget->parentWidget() != w->Client ||
         c.Widget != nullptr) {
@@ -448,7 +452,10 @@ void AdoptControlWidget(Control& c, QWidget* widget) {
     PushControlGeometry(c);
     PushControlText(c);
     PushControlValue(c);
-    PushControlPicture(c);
+    // The same pixels as before need no new pixmap.
+    const bool samePicture = shown != nullptr && c.ImageId >= 0 && shown->Width == c.Shown.Width &&
+                             shown->Height == c.Shown.Height && shown->Pixels == c.Shown.Pixels;
+    if (!samePicture) PushControlPicture(c);
     PushControlHidden(c);
 }
 
