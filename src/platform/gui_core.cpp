@@ -527,6 +527,7 @@ void SetImageViewImage(std::int64_t id, std::int64_t imageId) {
     if (shown && c->Kind == driver::ControlKind::ImageView) {
         FitViewToPicture(*c);
         PushControlGeometry(*c);
+        KeepCreationStacking(*c);
     }
     PushControlPicture(*c);
 }

@@ -80,6 +80,7 @@ struct Control {
     Picture Shown;              // the copy that is shown
     std::vector<ControlCallback> Callbacks;
     int LastAction = 0;  // scroll bars: the Qt slider action that caused the next move
+    std::uint64_t Sequence = 0;  // order of realization: a later widget lies above an earlier one
     QPointer<QWidget> Widget;
 };
 
@@ -168,6 +169,9 @@ void DestroyControlWidget(Control& c);
 // the widget is raised as a new one would be and shows everything of `c`. `shown`: the
 // picture the widget shows now, or nullptr when it shows none.
 void AdoptControlWidget(Control& c, QWidget* widget, const Picture* shown);
+// After `c` changed its place or size: siblings that overlap stay stacked in the order their
+// controls were realized.
+void KeepCreationStacking(const Control& c);
 void PushControlGeometry(Control& c);
 void PushControlText(Control& c);
 void PushControlValue(Control& c);

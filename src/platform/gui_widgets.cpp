@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "platform/gui_internal.h"
 
@@ -39,6 +40,12 @@ struct HandlerScope {
     HandlerScope(const HandlerScope&) = delete;
     HandlerScope& operator=(const HandlerScope&) = delete;
 };
+
+// Realization order of control widgets (see Control::Sequence).
+std::uint64_t NextSequence() {
+    static std::uint64_t realized = 0;
+    return ++realized;
+}
 
 int ToInt(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -432,11 +439,51 @@ void RealizeControl(Control& c) {
             return;
     }
     c.Widget = widget;
+    c.Sequence = NextSequence();
     PushControlGeometry(c);
     PushControlText(c);
     PushControlValue(c);
     PushControlPicture(c);
     PushControlHidden(c);
+}
+
+namespace {
+
+// Whether a sibling stacked above `widget` overlaps it (shown or hidden).
+bool OverlappedFromAbove(const QWidget* widget) {
+    const QWidget* parent = widget->parentWidget();
+    if (parent == nullptr) return false;
+    const QRect area = widget->geometry();
+    const QObjectList& siblings = parent->children();
+    const qsizetype from = siblings.indexOf(const_cast<QWidget*>(widget));
+    for (qsizetype i = from + 1; i < siblings.size(); ++i) {
+        QObject* o = siblings.at(i);
+        if (o->isWidgetType() && static_cast<QWidget*>(o)->geometry().intersects(area)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void KeepCreationStacking(const Control& c) {
+    QWidget* widget = c.Widget;
+    if (widget == nullptr || widget->parentWidget() == nullptr) return;
+    const QRect area = widget->geometry();
+    const QObjectList& children = widget->parentWidget()->children();
+    if (std::none_of(children.begin(), children.end(), [&](const QObject* o) {
+            return o != widget && o->isWidgetType() && static_cast<const QWidget*>(o)->geometry().intersects(area);
+        }))
+        return;
+    // Kept widgets may have kept an older place among siblings they did not overlap: put
+    // every control of the window back in the order of realization, as new widgets stack.
+    std::vector<const Control*> siblings;
+    for (const auto& [id, other] : L().Controls) {
+        if (other.Window == c.Window && other.Widget != nullptr && other.Widget->parentWidget() == widget->parentWidget())
+            siblings.push_back(&other);
+    }
+    std::sort(siblings.begin(), siblings.end(),
+              [](const Control* a, const Control* b) { return a->Sequence < b->Sequence; });
+    for (const Control* other : siblings) other->Widget->raise();
 }
 
 void AdoptControlWidget(Control& c, QWidget* widget, const Picture* shown) {
@@ -448,8 +495,12 @@ void AdoptControlWidget(Control& c, QWidget* widget, const Picture* shown) {
         return;
     }
     c.Widget = widget;
-    widget->raise();
+    c.Sequence = NextSequence();
     PushControlGeometry(c);
+    // A new widget would lie above all its siblings. Only siblings that overlap it show the
+    // difference: raising (which repaints the widget) is needed only when one of them lies
+    // above it now. Siblings that never overlap it may keep any order (see KeepCreationStacking).
+    if (OverlappedFromAbove(widget)) widget->raise();
     PushControlText(c);
     PushControlValue(c);
     // The same pixels as before need no new pixmap.

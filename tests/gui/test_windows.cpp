@@ -149,7 +149,7 @@ TEST_F(Windows, ReplacingADisplayControlOfTheSameKindStartsAfresh) {
     QWidget* frame = FrameTitled("W");
     ASSERT_NE(frame, nullptr);
     CreateTextLabelWithStyle(7, 5, 5, 100, 20, "old", LabelSunken);
-    CreateTextLabelWithStyle(8, 5, 30, 100, 20, "other", 0);
+    CreateTextLabelWithStyle(8, 5, 50, 100, 20, "other", 0);
     BindControlCallback(7, CountClick);
     SetControlHidden(7, true);
     gui::UserClicked(7);  // queued as a click would be
@@ -168,7 +168,8 @@ TEST_F(Windows, ReplacingADisplayControlOfTheSameKindStartsAfresh) {
     EXPECT_FALSE(info.Hidden);
     EXPECT_TRUE(info.Sunken);
     EXPECT_EQ(QRect(int(info.X), int(info.Y), int(info.Width), int(info.Height)), QRect(20, 60, 150, 22));
-    // The widget is kept and shows the new control, above its siblings as a new one would be.
+    // The widget is kept and shows the new control, above the label it now overlaps as a new
+    // one would be.
     const QList<QLabel*> labels = frame->findChildren<QLabel*>();
     EXPECT_EQ(labels.size(), 2);
     EXPECT_TRUE(labels.contains(before));
@@ -196,6 +197,24 @@ TEST_F(Windows, ReplacingADisplayControlOfTheSameKindStartsAfresh) {
     EXPECT_EQ(bar->minimum(), 10);
     EXPECT_EQ(bar->maximum(), 50);
     EXPECT_EQ(bar->geometry(), QRect(0, 220, 150, 12));
+
+    // Views that come to overlap stack in the order they were made, whatever was kept: 10 was
+    // made after 11, though its widget is older.
+    MakeImage(3, 60, 40, PackColor(0, 255, 0));
+    CreateImageView(10, 400, 100, 8, 6, 2);
+    CreateImageView(11, 450, 100, 8, 6, 2);
+    CreateImageView(10, 400, 100, 8, 6, 2);
+    SetImageViewImage(10, 3);
+    QWidget* ten = nullptr;
+    QWidget* eleven = nullptr;
+    for (QLabel* l : frame->findChildren<QLabel*>()) {
+        if (l->geometry() == QRect(400, 100, 60, 40)) ten = l;
+        if (l->geometry() == QRect(450, 100, 8, 6)) eleven = l;
+    }
+    ASSERT_NE(ten, nullptr);
+    ASSERT_NE(eleven, nullptr);
+    const QObjectList& order = ten->parentWidget()->children();
+    EXPECT_GT(order.indexOf(ten), order.indexOf(eleven));
 
     // A view shows its new picture at the picture's size; a missing image leaves it empty.
     MakeImage(1, 30, 20, PackColor(255, 0, 0));
