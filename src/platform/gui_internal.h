@@ -166,8 +166,8 @@ void PushEntryState(MenuEntry& e);
 void RealizeControl(Control& c);
 void DestroyControlWidget(Control& c);
 // Lets `c` show through the widget of the control it replaced (same kind, style and window):
-// the widget is raised as a new one would be and shows everything of `c`. `shown`: the
-// picture the widget shows now, or nullptr when it shows none.
+// the widget shows everything of `c` and lies above every sibling it overlaps, as a new
+// widget would. `shown`: the picture the widget shows now, or nullptr when it shows none.
 void AdoptControlWidget(Control& c, QWidget* widget, const Picture* shown);
 // After `c` changed its place or size: siblings that overlap stay stacked in the order their
 // controls were realized.
