@@ -170,8 +170,8 @@ void ZeroPlaneAround(Plane& plane, Int width, Int height) {
     if (height == 0) width = 0;
     const auto kept = static_cast<std::size_t>(width);
     if (height < 387) {
-        for (std::size_t x = 0; x < kept; ++x)
-            std::memset(plane[x].data() + height, 0, static_cast<std::size_t>(387 - height) * sizeof(Int));
+        const auto tail = static_cast<std::size_t>(387 - height);
+        for (std::size_t x = 0; x < kept; ++x) std::fill_n(plane[x].data() + height, tail, Int{0});
     }
     std::memset(plane.data() + kept, 0, (plane.size() - kept) * sizeof(plane[0]));
 }
