@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "app/state.h"
@@ -158,24 +159,63 @@ const PaletteItem* FindPaletteItem(std::int64_t id) {
     return it != items.end() && it->Id == id ? &*it : nullptr;
 }
 
-void ClearConversionBuffers() {
+namespace {
+
+// Zeroes the plane except columns 0..width-1 of rows 0..height-1.
+void ZeroPlaneAround(Plane& plane, Int width, Int height) {
+    // The columns lie back to back.
+    static_assert(sizeof(Plane) == 513 * 387 * sizeof(Int));
+    width = std::clamp<Int>(width, 0, 513);
+    height = std::clamp<Int>(height, 0, 387);
+    if (height == 0) width = 0;
+    const auto kept = static_cast<std::size_t>(width);
+    if (height < 387) {
+        const auto tail = static_cast<std::size_t>(387 - height);
+        for (std::size_t x = 0; x < kept; ++x) std::fill_n(plane[x].data() + height, tail, Int{0});
+    }
+    std::memset(plane.data() + kept, 0, (plane.size() - kept) * sizeof(plane[0]));
+}
+
+void ZeroSetAround(PlaneSet& set, Int width, Int height) {
+    for (Plane* plane : {&set.Red, &set.Green, &set.Blue}) ZeroPlaneAround(*plane, width, height);
+}
+
+void ClearPaletteRows() {
     for (Int i = 1; i <= 512; ++i) {
         for (int c = 1; c <= 3; ++c) State.PaletteTable[i][c] = 0;
     }
+}
+
+// ClearConversionBuffers before ConvertImage. ConvertImage writes every element of the
+// working area of the planes its first pass fills and of OutputPlanes before it reads any,
+// so zeroing that area first would change nothing: everything else is zeroed.
+void ClearConversionBuffersForConvertImage() {
+    ClearPaletteRows();
+    const Int width = std::clamp<Int>(State.WorkingWidth, 0, 512);
+    const Int height = std::clamp<Int>(State.WorkingHeight, 0, 384);
+    const bool filtered = State.DitheringOn == 1;
+    ZeroSetAround(State.PixelPlanes, filtered ? 0 : width, filtered ? 0 : height);
+    ZeroSetAround(State.FilterPlanes, filtered ? width : 0, filtered ? height : 0);
+    ZeroSetAround(State.OutputPlanes, width, height);
+}
+
+}  // namespace
+
+void ClearConversionBuffers() {
+    ClearPaletteRows();
     // Every plane, index 0 and the filter planes included, so that no conversion ever
     // reads pixels of an earlier picture.
-    for (PlaneSet* set : {&State.PixelPlanes, &State.OutputPlanes, &State.FilterPlanes}) {
-        for (Plane* plane : {&set->Red, &set->Green, &set->Blue}) {
-            for (auto& column : *plane) column.fill(0);
-        }
-    }
+    for (PlaneSet* set : {&State.PixelPlanes, &State.OutputPlanes, &State.FilterPlanes}) ZeroSetAround(*set, 0, 0);
 }
 
 void RunPaletteItem(std::int64_t id) {
     const PaletteItem* item = FindPaletteItem(id);
     if (item == nullptr || item->Engine == PaletteEngine::None) return;
     if (item->RandomCount > 0) State.PaletteCount = item->RandomCount;
-    ClearConversionBuffers();
+    if (item->Engine == PaletteEngine::Convert)
+        ClearConversionBuffersForConvertImage();
+    else
+        ClearConversionBuffers();
     if (item->Prepare) item->Prepare();
     if (item->Build) item->Build();
     RunEngine(item->Engine);

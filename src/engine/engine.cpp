@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include <algorithm>
+
 #include "engine/quantiser.h"
 #include "engine/stages.h"
 #include "engine/strip_layout.h"
@@ -48,10 +50,12 @@ void ConvertRgbBits() {
 }
 
 void ShowPaletteStrip() {
-    for (Int id = 4003; id <= 4515; ++id) {
+    const engine::StripLayout layout = engine::PaletteStripLayout(State.PaletteCount, State.RgbBitsMode);
+    // Swatches beyond the new strip are hidden; those within it are replaced below, which
+    // shows them whatever they were.
+    for (Int id = 4003 + std::max<Int>(layout.Shown, 0); id <= 4515; ++id) {
         if (ControlExists(id)) SetControlHidden(id, true);
     }
-    const engine::StripLayout layout = engine::PaletteStripLayout(State.PaletteCount, State.RgbBitsMode);
     for (Int i = 1; i <= layout.Shown; ++i) {
         const Int image = i + 2;
         CreateBlankImage(image, layout.SwatchWidth, layout.SwatchHeight);

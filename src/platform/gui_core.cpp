@@ -1,8 +1,11 @@
 // The window layer's model: windows, menus, controls, the event queue and the callbacks.
 // Every call updates the model first and then, once the platform runs, its Qt mirror.
+#include <QWidget>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "platform/gui_internal.h"
 
@@ -85,13 +88,58 @@ void RemoveMenu(std::int64_t menuId) {
     DropEvents([](const Event& e, std::int64_t key) { return e.Kind == EventMenu && e.MenuId == key; }, menuId);
 }
 
+// The widget of a control that is being replaced, kept for its replacement when both show
+// the same kind of display-only control with the same style in the same window (the palette
+// strip and the status fields are re-created on every conversion). The replacement is a new
+// control all the same: the old bindings, queued events and state are gone.
+struct SpareWidget {
+    QPointer<QWidget> Widget;
+    std::int64_t Id = -1;
+    unsigned Style = 0;
+    bool HasPicture = false;
+    Picture Shown;  // what the widget shows, when HasPicture
+};
+SpareWidget& Spare() {
+    static SpareWidget spare;
+    return spare;
+}
+
+// Controls that report nothing the user does (a clickable label does).
+bool DisplayOnly(const Control& c) {
+    switch (c.Kind) {
+        case driver::ControlKind::TextLabel: return (c.Style & LabelReportsClicks) == 0;
+        case driver::ControlKind::ImageView:
+        case driver::ControlKind::ProgressBar: return true;
+        default: return false;
+    }
+}
+
+void DisposeSpare() {
+    Control gone;
+    gone.Widget = std::exchange(Spare().Widget, nullptr);
+    Spare().Id = -1;
+    Spare().HasPicture = false;
+    Spare().Shown = Picture{};
+    DestroyControlWidget(gone);
+}
+
 Control& NewControl(driver::ControlKind kind, std::int64_t id, std::int64_t x, std::int64_t y, std::int64_t width,
                     std::int64_t height) {
+    const std::int64_t window = FindWindow(L().CurrentWindow) != nullptr ? L().CurrentWindow : -1;
+    DisposeSpare();
+    if (Control* old = FindControl(id); old != nullptr && old->Widget != nullptr && old->Kind == kind &&
+                                        old->Window == window && DisplayOnly(*old) && L().HandlerDepth == 0) {
+        Spare().Widget = std::exchange(old->Widget, nullptr);
+        Spare().Id = id;
+        Spare().Style = old->Style;
+        Spare().HasPicture = old->ImageId >= 0;
+        Spare().Shown = std::move(old->Shown);
+    }
     RemoveControl(id);
     Control c;
     c.Kind = kind;
     c.Id = id;
-    c.Window = FindWindow(L().CurrentWindow) != nullptr ? L().CurrentWindow : -1;
+    c.Window = window;
     c.X = x;
     c.Y = y;
     c.Width = std::max<std::int64_t>(width, 0);
@@ -100,6 +148,13 @@ Control& NewControl(driver::ControlKind kind, std::int64_t id, std::int64_t x, s
 }
 
 void Realize(Control& c) {
+    if (Spare().Widget != nullptr && Spare().Id == c.Id && Spare().Style == c.Style) {
+        QWidget* widget = std::exchange(Spare().Widget, nullptr);
+        AdoptControlWidget(c, widget, Spare().HasPicture ? &Spare().Shown : nullptr);
+        DisposeSpare();
+        return;
+    }
+    DisposeSpare();
     if (L().Started) RealizeControl(c);
 }
 
@@ -472,6 +527,7 @@ void SetImageViewImage(std::int64_t id, std::int64_t imageId) {
     if (shown && c->Kind == driver::ControlKind::ImageView) {
         FitViewToPicture(*c);
         PushControlGeometry(*c);
+        KeepCreationStacking(*c);
     }
     PushControlPicture(*c);
 }

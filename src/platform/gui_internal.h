@@ -80,6 +80,7 @@ struct Control {
     Picture Shown;              // the copy that is shown
     std::vector<ControlCallback> Callbacks;
     int LastAction = 0;  // scroll bars: the Qt slider action that caused the next move
+    std::uint64_t Sequence = 0;  // order of realization: a later widget lies above an earlier one
     QPointer<QWidget> Widget;
 };
 
@@ -164,6 +165,13 @@ void DestroyEntryWidgets(MenuEntry& e);
 void PushEntryState(MenuEntry& e);
 void RealizeControl(Control& c);
 void DestroyControlWidget(Control& c);
+// Lets `c` show through the widget of the control it replaced (same kind, style and window):
+// the widget shows everything of `c` and lies above every sibling it overlaps, as a new
+// widget would. `shown`: the picture the widget shows now, or nullptr when it shows none.
+void AdoptControlWidget(Control& c, QWidget* widget, const Picture* shown);
+// After `c` changed its place or size: siblings that overlap stay stacked in the order their
+// controls were realized.
+void KeepCreationStacking(const Control& c);
 void PushControlGeometry(Control& c);
 void PushControlText(Control& c);
 void PushControlValue(Control& c);

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "platform/gui_internal.h"
 
@@ -38,6 +40,12 @@ struct HandlerScope {
     HandlerScope(const HandlerScope&) = delete;
     HandlerScope& operator=(const HandlerScope&) = delete;
 };
+
+// Realization order of control widgets (see Control::Sequence).
+std::uint64_t NextSequence() {
+    static std::uint64_t realized = 0;
+    return ++realized;
+}
 
 int ToInt(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -55,17 +63,20 @@ void Dispose(QObject* object) {
 }
 
 QPixmap PixmapFromPicture(const Picture& p) {
-    if (p.Width <= 0 || p.Height <= 0) return QPixmap();
+    if (p.Width <= 0 || p.Height <= 0 || p.Pixels.size() < static_cast<std::size_t>(p.Width * p.Height))
+        return QPixmap();
     QImage image(ToInt(p.Width), ToInt(p.Height), QImage::Format_RGB32);
-    for (std::int64_t y = 0; y < p.Height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(ToInt(y)));
-        for (std::int64_t x = 0; x < p.Width; ++x) {
-            const std::uint32_t c = p.At(x, y);
-            line[x] = qRgb(static_cast<int>(c & 0xFFu), static_cast<int>((c >> 8) & 0xFFu),
-                           static_cast<int>((c >> 16) & 0xFFu));
+    const std::uint32_t* source = p.Pixels.data();
+    const auto width = static_cast<std::size_t>(p.Width);
+    for (int y = 0; y < image.height(); ++y, source += width) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        // Red in the low byte to qRgb's order: red and blue change places.
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint32_t c = source[x];
+            line[x] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
         }
     }
-    return QPixmap::fromImage(image);
+    return QPixmap::fromImage(std::move(image));
 }
 
 QIcon IconFor(std::int64_t imageId) {
@@ -428,10 +439,74 @@ void RealizeControl(Control& c) {
             return;
     }
     c.Widget = widget;
+    c.Sequence = NextSequence();
     PushControlGeometry(c);
     PushControlText(c);
     PushControlValue(c);
     PushControlPicture(c);
+    PushControlHidden(c);
+}
+
+namespace {
+
+// Whether a sibling stacked above `widget` overlaps it (shown or hidden).
+bool OverlappedFromAbove(const QWidget* widget) {
+    const QWidget* parent = widget->parentWidget();
+    if (parent == nullptr) return false;
+    const QRect area = widget->geometry();
+    const QObjectList& siblings = parent->children();
+    const qsizetype from = siblings.indexOf(const_cast<QWidget*>(widget));
+    for (qsizetype i = from + 1; i < siblings.size(); ++i) {
+        QObject* o = siblings.at(i);
+        if (o->isWidgetType() && static_cast<QWidget*>(o)->geometry().intersects(area)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void KeepCreationStacking(const Control& c) {
+    QWidget* widget = c.Widget;
+    if (widget == nullptr || widget->parentWidget() == nullptr) return;
+    const QRect area = widget->geometry();
+    const QObjectList& children = widget->parentWidget()->children();
+    if (std::none_of(children.begin(), children.end(), [&](const QObject* o) {
+            return o != widget && o->isWidgetType() && static_cast<const QWidget*>(o)->geometry().intersects(area);
+        }))
+        return;
+    // Kept widgets may have kept an older place among siblings they did not overlap: put
+    // every control of the window back in the order of realization, as new widgets stack.
+    std::vector<const Control*> siblings;
+    for (const auto& [id, other] : L().Controls) {
+        if (other.Window == c.Window && other.Widget != nullptr && other.Widget->parentWidget() == widget->parentWidget())
+            siblings.push_back(&other);
+    }
+    std::sort(siblings.begin(), siblings.end(),
+              [](const Control* a, const Control* b) { return a->Sequence < b->Sequence; });
+    for (const Control* other : siblings) other->Widget->raise();
+}
+
+void AdoptControlWidget(Control& c, QWidget* widget, const Picture* shown) {
+    Window* w = FindWindow(c.Window);
+    if (widget == nullptr || w == nullptr || w->Client == nullptr || widget->parentWidget() != w->Client ||
+        c.Widget != nullptr) {
+        Dispose(widget);
+        RealizeControl(c);
+        return;
+    }
+    c.Widget = widget;
+    c.Sequence = NextSequence();
+    PushControlGeometry(c);
+    // A new widget would lie above all its siblings. Only siblings that overlap it show the
+    // difference: raising (which repaints the widget) is needed only when one of them lies
+    // above it now. Siblings that never overlap it may keep any order (see KeepCreationStacking).
+    if (OverlappedFromAbove(widget)) widget->raise();
+    PushControlText(c);
+    PushControlValue(c);
+    // The same pixels as before need no new pixmap.
+    const bool samePicture = shown != nullptr && c.ImageId >= 0 && shown->Width == c.Shown.Width &&
+                             shown->Height == c.Shown.Height && shown->Pixels == c.Shown.Pixels;
+    if (!samePicture) PushControlPicture(c);
     PushControlHidden(c);
 }
 
@@ -468,8 +543,16 @@ void PushControlValue(Control& c) {
             break;
         case driver::ControlKind::ProgressBar: {
             auto* bar = static_cast<QProgressBar*>(c.Widget.data());
-            bar->setRange(ToInt(c.Minimum), ToInt(c.Maximum));
-            bar->setValue(ToInt(c.Value));
+            const int minimum = ToInt(c.Minimum), maximum = ToInt(c.Maximum), value = ToInt(c.Value);
+            if (bar->minimum() == minimum && bar->maximum() == maximum && bar->value() == value) break;
+            // QProgressBar repaints itself at once on every visible step; the bar is drawn
+            // with the rest of the window instead, at the next paint (ProcessPendingPaint
+            // during long work), so a pass does not pay one full repaint per percent.
+            const bool updates = bar->updatesEnabled();
+            if (updates) bar->setUpdatesEnabled(false);
+            bar->setRange(minimum, maximum);
+            bar->setValue(value);
+            if (updates) bar->setUpdatesEnabled(true);  // schedules the repaint
             break;
         }
         case driver::ControlKind::ScrollBar: {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include "app/dispatch.h"
 #include "app/state.h"
+#include "engine/stages.h"
+#include "platform/picture.h"
 
 namespace {
 
@@ -37,6 +42,52 @@ TEST_F(Dispatch, ClearConversionBuffersZeroesPaletteRowsAndEveryPlane) {
     EXPECT_EQ(State.FilterPlanes.Blue[200][100], 0);
     EXPECT_EQ(State.PaletteCount, 16);
     EXPECT_EQ(State.PaletteTitle, "kept");
+}
+
+// A ConvertImage item leaves the planes exactly as after a full clear, whatever an earlier
+// picture left in them: outside the working area, in index 0, in the set it does not use.
+TEST_F(Dispatch, ConvertItemLeavesThePlanesAsAfterAFullClear) {
+    struct Case {
+        Int Width, Height;
+        Byte Dithering;
+    } cases[] = {{7, 5, 0}, {7, 5, 1}, {1, 1, 0}, {600, 3, 1}, {512, 384, 0}};
+    auto planes = [] {
+        auto copy = std::make_unique<std::array<PlaneSet, 3>>();
+        (*copy)[0] = State.PixelPlanes;
+        (*copy)[1] = State.OutputPlanes;
+        (*copy)[2] = State.FilterPlanes;
+        return copy;
+    };
+    for (const Case& c : cases) {
+        auto run = [&](bool junk) {
+            ZeroProgramState();
+            SetStartupValues();
+            CreateBlankImage(1, c.Width, c.Height);
+            Picture* picture = GetNativeImageHandle(1);
+            for (std::size_t i = 0; i < picture->Pixels.size(); ++i)
+                picture->Pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFFu;
+            State.ImageLoaded = 1;
+            State.WorkingWidth = c.Width;
+            State.WorkingHeight = c.Height;
+            State.DitheringOn = c.Dithering;
+            if (junk) {
+                for (PlaneSet* set : {&State.PixelPlanes, &State.OutputPlanes, &State.FilterPlanes})
+                    for (Plane* plane : {&set->Red, &set->Green, &set->Blue}) std::memset(plane, 0x5A, sizeof(Plane));
+            }
+            RunPaletteItem(203);  // "Atari ST (full) (512)", converted by ConvertImage
+            EXPECT_EQ(LastEngineRun(), PaletteEngine::Convert);
+            return planes();
+        };
+        const auto cleared = run(false);
+        const Picture converted = *GetNativeImageHandle(kConvertedImage);
+        const auto dirty = run(true);
+        EXPECT_EQ(GetNativeImageHandle(kConvertedImage)->Pixels, converted.Pixels) << c.Width << "x" << c.Height;
+        for (int set = 0; set < 3; ++set) {
+            EXPECT_EQ(std::memcmp(&(*cleared)[set], &(*dirty)[set], sizeof(PlaneSet)), 0)
+                << c.Width << "x" << c.Height << " dithering " << int(c.Dithering) << " set " << set;
+        }
+    }
+    FreeAllImages();
 }
 
 TEST_F(Dispatch, CustomPaletteItemCopiesTheLoadedPalette) {

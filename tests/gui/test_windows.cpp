@@ -1,11 +1,13 @@
 // Windows, numbered controls and their replacement, image views and the menu bar layout.
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 
 #include "gui_fixture.h"
+#include "platform/gui_internal.h"
 
 using driver::ControlKind;
 
@@ -138,6 +140,97 @@ TEST_F(Windows, ReusingAControlNumberReplacesTheControl) {
     EXPECT_FALSE(ControlExists(203));
     EXPECT_EQ(driver::Control(203).Kind, ControlKind::None);
     EXPECT_TRUE(frame->findChildren<QScrollBar*>().isEmpty());
+}
+
+// Labels, views and progress bars are re-created on every conversion; the replacement is a
+// new control whatever the window system does with the old one.
+TEST_F(Windows, ReplacingADisplayControlOfTheSameKindStartsAfresh) {
+    CreateWindowFrame(0, 0, 0, 600, 400, "W", 0);
+    QWidget* frame = FrameTitled("W");
+    ASSERT_NE(frame, nullptr);
+    CreateTextLabelWithStyle(7, 5, 5, 100, 20, "old", LabelSunken);
+    CreateTextLabelWithStyle(8, 5, 50, 100, 20, "other", 0);
+    BindControlCallback(7, CountClick);
+    SetControlHidden(7, true);
+    gui::UserClicked(7);  // queued as a click would be
+    ASSERT_EQ(driver::PendingEvents(), 1u);
+    QLabel* before = nullptr;
+    for (QLabel* l : frame->findChildren<QLabel*>())
+        if (l->text() == "old") before = l;
+    ASSERT_NE(before, nullptr);
+
+    clicks = 0;
+    CreateTextLabelWithStyle(7, 20, 60, 150, 22, "new", LabelSunken);
+    EXPECT_EQ(driver::PendingEvents(), 0u) << "the old control's queued event is dropped";
+    auto info = driver::Control(7);
+    EXPECT_EQ(info.Kind, ControlKind::TextLabel);
+    EXPECT_EQ(info.Text, "new");
+    EXPECT_FALSE(info.Hidden);
+    EXPECT_TRUE(info.Sunken);
+    EXPECT_EQ(QRect(int(info.X), int(info.Y), int(info.Width), int(info.Height)), QRect(20, 60, 150, 22));
+    // The widget is kept and shows the new control, above the label it now overlaps as a new
+    // one would be.
+    const QList<QLabel*> labels = frame->findChildren<QLabel*>();
+    EXPECT_EQ(labels.size(), 2);
+    EXPECT_TRUE(labels.contains(before));
+    EXPECT_EQ(before->text(), "new");
+    EXPECT_EQ(before->geometry(), QRect(20, 60, 150, 22));
+    EXPECT_TRUE(before->isVisible());
+    EXPECT_EQ(before->parentWidget()->children().last(), before);
+    gui::UserClicked(7);
+    Drain();
+    EXPECT_EQ(clicks, 0) << "the old binding is gone";
+
+    // Another style makes another widget; the old one really goes.
+    CreateTextLabelWithStyle(7, 20, 60, 150, 22, "plain", 0);
+    EXPECT_FALSE(driver::Control(7).Sunken);
+    EXPECT_EQ(frame->findChildren<QLabel*>().size(), 2);
+
+    // A progress bar starts again at its new minimum.
+    CreateProgressBar(100, 0, 200, 200, 10, 0, 100);
+    SetControlValue(100, 60);
+    CreateProgressBar(100, 0, 220, 150, 12, 10, 50);
+    EXPECT_EQ(GetControlValue(100), 10);
+    EXPECT_EQ(driver::Control(100).Value, 10);
+    auto* bar = frame->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->minimum(), 10);
+    EXPECT_EQ(bar->maximum(), 50);
+    EXPECT_EQ(bar->geometry(), QRect(0, 220, 150, 12));
+
+    // Views that come to overlap stack in the order they were made, whatever was kept: 10 was
+    // made after 11, though its widget is older.
+    MakeImage(3, 60, 40, PackColor(0, 255, 0));
+    CreateImageView(10, 400, 100, 8, 6, 2);
+    CreateImageView(11, 450, 100, 8, 6, 2);
+    CreateImageView(10, 400, 100, 8, 6, 2);
+    SetImageViewImage(10, 3);
+    QWidget* ten = nullptr;
+    QWidget* eleven = nullptr;
+    for (QLabel* l : frame->findChildren<QLabel*>()) {
+        if (l->geometry() == QRect(400, 100, 60, 40)) ten = l;
+        if (l->geometry() == QRect(450, 100, 8, 6)) eleven = l;
+    }
+    ASSERT_NE(ten, nullptr);
+    ASSERT_NE(eleven, nullptr);
+    const QObjectList& order = ten->parentWidget()->children();
+    EXPECT_GT(order.indexOf(ten), order.indexOf(eleven));
+
+    // A view shows its new picture at the picture's size; a missing image leaves it empty.
+    MakeImage(1, 30, 20, PackColor(255, 0, 0));
+    MakeImage(2, 8, 6, PackColor(0, 0, 255));
+    CreateImageView(9, 300, 0, 64, 48, 1);
+    CreateImageView(9, 310, 10, 64, 48, 2);
+    EXPECT_EQ(driver::Control(9).ImageId, 2);
+    QLabel* view = nullptr;
+    for (QLabel* l : frame->findChildren<QLabel*>())
+        if (l->geometry() == QRect(310, 10, 8, 6)) view = l;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->pixmap().toImage().pixel(0, 0), qRgb(0, 0, 255));
+    CreateImageView(9, 310, 10, 64, 48, 77);
+    EXPECT_EQ(driver::Control(9).ImageId, -1);
+    EXPECT_EQ(view->geometry(), QRect(310, 10, 64, 48));
+    EXPECT_TRUE(view->pixmap().isNull());
 }
 
 TEST_F(Windows, ImageViewTakesItsPictureSizeAndKeepsItsCopy) {
