@@ -11,6 +11,9 @@ struct EffectCase {
     const char* Caption;
 };
 
+// Shown by the test runner in place of the raw bytes.
+void PrintTo(const EffectCase& c, std::ostream* os) { *os << '"' << c.Caption << '"'; }
+
 const EffectCase kEffects[] = {
     {Effect::Dithering, 5666, 502, 16, "Dithering Level"},
     {Effect::Contrast, 5667, 503, 17, "Contrast Priority"},

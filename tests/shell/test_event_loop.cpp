@@ -38,6 +38,9 @@ struct GroupCase {
     std::int64_t Offset;  // selector = item - Offset
 };
 
+// Shown by the test runner in place of the raw bytes.
+void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.Name << ' ' << c.First << ".." << c.Last; }
+
 class OptionGroupTest : public ShellTest, public ::testing::WithParamInterface<GroupCase> {};
 
 TEST_P(OptionGroupTest, EachItemChecksItselfAloneAndSetsTheSelector) {
