@@ -5,6 +5,7 @@
 
 #include "engine/edge_filter.h"
 #include "engine/engine.h"
+#include "engine/pipeline.h"
 #include "engine/plotting.h"
 #include "platform/gui.h"
 #include "platform/numbers.h"
@@ -89,18 +90,49 @@ void FinishConversion() {
     ShowConvertedImage();
 }
 
+namespace {
+
+// The levels, boxes and modes of the program-wide state as the windowless pipeline takes them.
+engine::ConversionSettings CurrentConversionSettings() {
+    engine::ConversionSettings c;
+    c.Levels.Dithering = State.DitheringLevel;
+    c.Levels.Contrast = State.ContrastLevel;
+    c.Levels.DarkDifference = State.DarkDifferenceLevel;
+    c.Levels.RgbEquivalents = State.RgbEquivalentsLevel;
+    c.Levels.PenaltySaturation = State.PenaltySaturationLevel;
+    c.Levels.Light = State.LightLevel;
+    c.Levels.DominantColor = State.DominantColorLevel;
+    c.Levels.Proximity = State.ProximityLevel;
+    c.Levels.RgbEquivalentsOn = State.RgbEquivalentsOn == 1;
+    c.DitheringOn = State.DitheringOn == 1;
+    c.DarkDifferenceOn = State.DarkDifferenceOn == 1;
+    c.PenaltySaturationOn = State.PenaltySaturationOn == 1;
+    c.ProximityOn = State.ProximityOn != 0;
+    c.DominantColorBox = State.DominantColorBox == 1;
+    c.PixelColorMode = State.PixelColorMode;
+    c.SwapMode = State.SwapMode;
+    c.GridMode = State.GridMode;
+    c.CorruptionLevel = State.CorruptionLevel;
+    return c;
+}
+
+// The derived parameters as ComputeEffectParameters stored them.
+engine::EffectParameters StoredParameters() {
+    engine::EffectParameters p;
+    p.DistanceExponent = State.DistanceExponent;
+    p.DitherDivisor = State.DitherDivisor;
+    p.DarkStep = State.DarkStep;
+    p.PenaltyTolerance = State.PenaltyTolerance;
+    p.LightOffset = State.LightOffset;
+    p.DominantThreshold = State.DominantThreshold;
+    p.ProximityDivisor = State.ProximityDivisor;
+    return p;
+}
+
+}  // namespace
+
 void ComputeEffectParameters() {
-    engine::EffectLevels levels;
-    levels.Dithering = State.DitheringLevel;
-    levels.Contrast = State.ContrastLevel;
-    levels.DarkDifference = State.DarkDifferenceLevel;
-    levels.RgbEquivalents = State.RgbEquivalentsLevel;
-    levels.PenaltySaturation = State.PenaltySaturationLevel;
-    levels.Light = State.LightLevel;
-    levels.DominantColor = State.DominantColorLevel;
-    levels.Proximity = State.ProximityLevel;
-    levels.RgbEquivalentsOn = State.RgbEquivalentsOn == 1;
-    const engine::EffectParameters p = engine::ComputeParameters(levels);
+    const engine::EffectParameters p = engine::ComputeParameters(CurrentConversionSettings().Levels);
     State.DistanceExponent = p.DistanceExponent;
     State.DitherDivisor = p.DitherDivisor;
     State.DarkStep = p.DarkStep;
@@ -139,14 +171,7 @@ std::string FirstPassLabel() { return State.DitheringOn == 1 ? " Analyzing... " 
 std::string MatchPassLabel() { return State.DitheringOn == 1 ? "Converting... " : " Converting... "; }
 
 PrepassSettings CurrentPrepassSettings() {
-    PrepassSettings s;
-    s.LightOffset = State.LightOffset;
-    s.DarkStep = State.DarkStep;
-    s.ProximityDivisor = State.ProximityDivisor;
-    s.ProximityOn = State.ProximityOn != 0;
-    s.DarkDifferenceOn = State.DarkDifferenceOn == 1;
-    s.PixelColorMode = State.PixelColorMode;
-    return s;
+    return engine::MakePrepassSettings(StoredParameters(), CurrentConversionSettings());
 }
 
 void ReadSourcePixelsInto(const PrepassSettings& settings, PlaneSet& target, const std::string& label) {
@@ -173,13 +198,7 @@ void ApplyEdgeFilter() {
 PlaneSet& MatchSourcePlanes() { return State.DitheringOn == 1 ? State.FilterPlanes : State.PixelPlanes; }
 
 MatchSettings CurrentMatchSettings() {
-    MatchSettings s;
-    s.DistanceExponent = State.DistanceExponent;
-    s.PenaltyTolerance = State.PenaltyTolerance;
-    s.DominantThreshold = State.DominantThreshold;
-    s.PenaltyOn = State.PenaltySaturationOn == 1;
-    s.DominantOn = State.DominantColorBox == 1;
-    return s;
+    return engine::MakeMatchSettings(StoredParameters(), CurrentConversionSettings());
 }
 
 const std::vector<std::int32_t>& RunMatchingPass(const PlaneSet& source, const MatchSettings& settings,
