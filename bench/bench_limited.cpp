@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "app/dispatch.h"
-#include "app/state.h"
+#include "state/state.h"
 #include "dominant/dominant.h"
 #include "engine/engine.h"
 #include "engine/stages.h"

@@ -7,7 +7,7 @@
 
 #include "app/dispatch.h"
 #include "app/shell.h"
-#include "app/state.h"
+#include "state/state.h"
 #include "bench_picture.h"
 #include "platform/gui.h"
 #include "platform/picture.h"

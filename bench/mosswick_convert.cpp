@@ -16,7 +16,7 @@
 
 #include "app/dispatch.h"
 #include "app/files.h"
-#include "app/state.h"
+#include "state/state.h"
 #include "platform/numbers.h"
 #include "platform/picture.h"
 

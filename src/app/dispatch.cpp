@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "dominant/dominant.h"
 #include "engine/engine.h"
 #include "limited/limited.h"
@@ -146,16 +146,16 @@ const std::vector<PaletteItem>& Items() {
 
 PaletteEngine LastEngineRun() { return LastEngine; }
 
-bool IsPaletteItemId(std::int64_t id) {
+bool IsPaletteItemId(Int id) {
     return (id >= 3 && id <= 15) || (id >= 40 && id <= 98) || (id >= 200 && id <= 348);
 }
 
 std::span<const PaletteItem> PaletteItems() { return Items(); }
 
-const PaletteItem* FindPaletteItem(std::int64_t id) {
+const PaletteItem* FindPaletteItem(Int id) {
     const auto& items = Items();
     auto it = std::lower_bound(items.begin(), items.end(), id,
-                               [](const PaletteItem& item, std::int64_t value) { return item.Id < value; });
+                               [](const PaletteItem& item, Int value) { return item.Id < value; });
     return it != items.end() && it->Id == id ? &*it : nullptr;
 }
 
@@ -208,7 +208,7 @@ void ClearConversionBuffers() {
     for (PlaneSet* set : {&State.PixelPlanes, &State.OutputPlanes, &State.FilterPlanes}) ZeroSetAround(*set, 0, 0);
 }
 
-void RunPaletteItem(std::int64_t id) {
+void RunPaletteItem(Int id) {
     const PaletteItem* item = FindPaletteItem(id);
     if (item == nullptr || item->Engine == PaletteEngine::None) return;
     if (item->RandomCount > 0) State.PaletteCount = item->RandomCount;
@@ -233,7 +233,7 @@ void StartConversion() {
     }
 }
 
-void RunAnalysisItem(std::int64_t item) {
+void RunAnalysisItem(Int item) {
     Int k = 0;
     bool convert = false;
     switch (item) {

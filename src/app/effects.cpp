@@ -61,7 +61,7 @@ void ShowLevelPanel(Effect effect) {
     const EffectEntry& entry = EffectOf(effect);
     State.*entry.PanelShown = 1;
     BindControlCallback(entry.CheckBox, entry.BoxCallback);
-    for (std::int64_t bar = 502; bar <= 509; ++bar) {
+    for (Int bar = 502; bar <= 509; ++bar) {
         if (ControlExists(bar)) {
             SetControlHidden(bar, true);
         }

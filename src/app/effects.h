@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "platform/gui.h"
 
 enum class Effect : int {
@@ -23,9 +23,9 @@ enum class Effect : int {
 struct EffectEntry {
     Effect Which;
     const char* Caption;                     // panel caption
-    std::int64_t CheckBox;                   // 5666..5671, 5675, 5676
-    std::int64_t ScrollBar;                  // 502..509
-    std::int64_t MenuItem;                   // the Effects item that opens the panel
+    Int CheckBox;                   // 5666..5671, 5675, 5676
+    Int ScrollBar;                  // 502..509
+    Int MenuItem;                   // the Effects item that opens the panel
     Int ProgramState::*Level;
     Byte ProgramState::*Box;
     Byte ProgramState::*Active;              // nullptr: no active byte
@@ -46,4 +46,4 @@ void ShowLevelPanel(Effect effect);
 constexpr Int kHighestLevel = 81;
 
 // Caption label shared by the eight panels.
-constexpr std::int64_t kPanelCaption = 203;
+constexpr Int kPanelCaption = 203;

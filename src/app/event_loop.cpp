@@ -6,14 +6,14 @@
 #include "app/effects.h"
 #include "app/main_window.h"
 #include "app/shell.h"
-#include "app/state.h"
+#include "state/state.h"
 #include "platform/gui.h"
 #include "platform/numbers.h"
 
 namespace {
 
 // How long an idle pass waits for an event before it runs again.
-constexpr std::int64_t kIdleWaitMilliseconds = 10;
+constexpr Int kIdleWaitMilliseconds = 10;
 
 // Step 3: the effect boxes decide the active bytes and open each panel once.
 void ApplyEffectBoxes() {
@@ -40,12 +40,12 @@ void GreyMenuItems() {
     SetMenuItemGreyed(2, State.ConvertedPresent == 0);
     SetMenuItemGreyed(100, State.PalettePresent == 0);
     SetMenuItemGreyed(65, State.CustomPaletteLoaded == 0);
-    for (std::int64_t item = 1000; item <= 1007; ++item) {
+    for (Int item = 1000; item <= 1007; ++item) {
         SetMenuItemGreyed(item, State.ImageLoaded == 0);
     }
 }
 
-void RunButton(std::int64_t control) {
+void RunButton(Int control) {
     switch (control) {
         case 9996:
         case 9997:
@@ -68,8 +68,8 @@ void RunButton(std::int64_t control) {
 }
 
 // Checks `chosen` and unchecks the other items of first..last, in ascending order.
-void MarkOneOf(std::int64_t first, std::int64_t last, std::int64_t chosen) {
-    for (std::int64_t item = first; item <= last; ++item) {
+void MarkOneOf(Int first, Int last, Int chosen) {
+    for (Int item = first; item <= last; ++item) {
         SetMenuItemChecked(item, item == chosen);
     }
 }
@@ -130,7 +130,7 @@ void RestoreDefaultSettings() {
     }
     TurnMarkerToUnset(MarkerSetting::PixelColor);
 
-    for (std::int64_t bar = 502; bar <= 509; ++bar) {
+    for (Int bar = 502; bar <= 509; ++bar) {
         if (ControlExists(bar)) SetControlHidden(bar, true);
     }
     if (ControlExists(kPanelCaption)) SetControlHidden(kPanelCaption, true);
@@ -143,7 +143,7 @@ void RestoreDefaultSettings() {
 }
 
 // Runs the command of a menu item. Returns true when the main window is to be rebuilt.
-bool RunMenuCommand(std::int64_t item) {
+bool RunMenuCommand(Int item) {
     if (IsPaletteItemId(item)) {
         UncheckPaletteItems();
         SetMenuItemChecked(item, true);

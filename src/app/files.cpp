@@ -13,7 +13,7 @@
 
 #include "app/dispatch.h"
 #include "app/palette_file.h"
-#include "app/state.h"
+#include "state/state.h"
 #include "engine/engine.h"
 #include "engine/stages.h"
 #include "platform/gui.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "app/shell.h"
-#include "app/state.h"
+#include "state/state.h"
 #include "platform/gui.h"
 #include "platform/numbers.h"
 

@@ -8,7 +8,7 @@
 #include "app/effects.h"
 #include "app/main_window.h"
 #include "app/shell.h"
-#include "app/state.h"
+#include "state/state.h"
 #include "platform/gui.h"
 #include "platform/picture.h"
 
@@ -18,15 +18,15 @@ enum class Op : std::uint8_t { Title, Item, Separator, Submenu, End };
 
 struct MenuEntry {
     Op Kind;
-    std::int64_t Id;
+    Int Id;
     const char* Label;
-    std::int64_t Icon;  // interface image, -1 for none
+    Int Icon;  // interface image, -1 for none
 };
 
 constexpr MenuEntry T(const char* label) { return {Op::Title, 0, label, -1}; }
-constexpr MenuEntry I(std::int64_t id, const char* label, std::int64_t icon = -1) { return {Op::Item, id, label, icon}; }
+constexpr MenuEntry I(Int id, const char* label, Int icon = -1) { return {Op::Item, id, label, icon}; }
 constexpr MenuEntry Sep() { return {Op::Separator, 0, nullptr, -1}; }
-constexpr MenuEntry Sub(const char* label, std::int64_t icon = -1) { return {Op::Submenu, 0, label, icon}; }
+constexpr MenuEntry Sub(const char* label, Int icon = -1) { return {Op::Submenu, 0, label, icon}; }
 constexpr MenuEntry End() { return {Op::End, 0, nullptr, -1}; }
 
 // " File " and " Convert to... ".
@@ -409,14 +409,14 @@ void AddMenuEntries(std::span<const MenuEntry> entries) {
 }
 
 // Marks one item of a group, by a selector that counts from `first` for item `firstItem`.
-void CheckGroupItem(std::int64_t selector, std::int64_t first, std::int64_t last, std::int64_t firstItem) {
+void CheckGroupItem(Int selector, Int first, Int last, Int firstItem) {
     if (selector >= first && selector <= last) {
         SetMenuItemChecked(firstItem + (selector - first), true);
     }
 }
 
 struct IconPlace {
-    std::int64_t Id, X, Y, Image;
+    Int Id, X, Y, Image;
 };
 constexpr IconPlace kEffectIcons[] = {
     {7777, 528, 409, 2006}, {7778, 554, 410, 2005}, {7779, 579, 410, 2007}, {7780, 605, 410, 2008},
@@ -426,7 +426,7 @@ constexpr IconPlace kEffectIcons[] = {
 
 struct BoxPlace {
     Effect Which;
-    std::int64_t X, Y;
+    Int X, Y;
 };
 // Creation and binding order of the effect check boxes.
 constexpr BoxPlace kCheckBoxes[] = {
@@ -438,7 +438,7 @@ constexpr BoxPlace kCheckBoxes[] = {
 // Whether the palette choice and Resolution marks of the previous build can be carried over.
 bool MainWindowBuilt = false;
 
-std::int64_t CheckedPaletteItem() {
+Int CheckedPaletteItem() {
     for (const PaletteItem& item : PaletteItems()) {
         if (IsMenuItemChecked(item.Id)) {
             return item.Id;
@@ -447,8 +447,8 @@ std::int64_t CheckedPaletteItem() {
     return 0;
 }
 
-std::int64_t CheckedResolutionItem() {
-    for (std::int64_t item : {24, 103, 25}) {
+Int CheckedResolutionItem() {
+    for (Int item : {24, 103, 25}) {
         if (IsMenuItemChecked(item)) {
             return item;
         }
@@ -472,12 +472,12 @@ const StateMarker& MarkerOf(MarkerSetting setting) {
 
 void BuildMainWindow() {
     // What the previous window's menu carried, before the window goes.
-    std::int64_t paletteItem = 3;
-    std::int64_t resolutionItem = 24;
+    Int paletteItem = 3;
+    Int resolutionItem = 24;
     const bool rebuild = MainWindowBuilt && WindowFrameExists(0);
     if (rebuild) {
-        if (const std::int64_t item = CheckedPaletteItem(); item != 0) paletteItem = item;
-        if (const std::int64_t item = CheckedResolutionItem(); item != 0) resolutionItem = item;
+        if (const Int item = CheckedPaletteItem(); item != 0) paletteItem = item;
+        if (const Int item = CheckedResolutionItem(); item != 0) resolutionItem = item;
     }
 
     // 1. The window.

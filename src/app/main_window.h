@@ -3,18 +3,20 @@
 
 #include <cstdint>
 
+#include "state/types.h"
+
 // Start-up: the next build is a first build (centred marks: item 3, 23 and 24).
 void ForgetMainWindow();
 
 // Pictures of the state markers.
-constexpr std::int64_t kSetMarkerImage = 2019;
-constexpr std::int64_t kUnsetMarkerImage = 2037;
+constexpr Int kSetMarkerImage = 2019;
+constexpr Int kUnsetMarkerImage = 2037;
 
 // The four settings with a state marker, in drawing order.
 enum class MarkerSetting : int { AspectRatio = 0, Resolution, Swap, PixelColor };
 
 struct StateMarker {
-    std::int64_t SetId, SetX, SetY;        // green check mark
-    std::int64_t UnsetId, UnsetX, UnsetY;  // grey cross
+    Int SetId, SetX, SetY;        // green check mark
+    Int UnsetId, UnsetX, UnsetY;  // grey cross
 };
 const StateMarker& MarkerOf(MarkerSetting setting);

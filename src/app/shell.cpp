@@ -6,18 +6,18 @@
 
 #include "app/embedded_images.h"
 #include "app/main_window.h"
-#include "app/state.h"
+#include "state/state.h"
 #include "platform/gui.h"
 #include "platform/picture.h"
 #include "platform/textfile.h"
 
 namespace {
 
-constexpr std::int64_t kFirstInterfaceImage = 2000;
-constexpr std::int64_t kLastInterfaceImage = 2043;
+constexpr Int kFirstInterfaceImage = 2000;
+constexpr Int kLastInterfaceImage = 2043;
 
 void LoadInterfaceImages() {
-    for (std::int64_t number = kFirstInterfaceImage; number <= kLastInterfaceImage; ++number) {
+    for (Int number = kFirstInterfaceImage; number <= kLastInterfaceImage; ++number) {
         for (std::size_t i = 0; i < kEmbeddedImageCount; ++i) {
             if (kEmbeddedImages[i].Number == number) {
                 LoadEmbeddedImage(number, kEmbeddedImages[i].Data, kEmbeddedImages[i].Size);

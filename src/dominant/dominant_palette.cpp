@@ -5,6 +5,7 @@
 #include "dominant/dominant.h"
 #include "limited/ranking.h"
 #include "palettes/catalogue.h"
+#include "state/state.h"
 
 std::vector<Rgb> CollectChosenColours(const PaletteRows& table, Int n, std::span<const Int> places) {
     n = std::clamp<Int>(n, 0, 512);

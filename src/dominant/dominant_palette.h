@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "app/state.h"
+#include "state/types.h"
 
 using Rgb = std::array<Int, 3>;
 

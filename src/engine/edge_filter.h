@@ -2,7 +2,7 @@
 // lower-right neighbours, in place, then clamps it to 0..255.
 #pragma once
 
-#include "app/state.h"
+#include "state/types.h"
 #include "engine/parameters.h"
 
 namespace engine {

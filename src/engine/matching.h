@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/state.h"
+#include "state/types.h"
 #include "engine/memo_table.h"
 #include "engine/parameters.h"
 #include "engine/prepass.h"

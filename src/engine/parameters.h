@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-namespace engine {
+#include "state/types.h"
 
-using Int = std::int64_t;
+namespace engine {
 
 // Each formula takes the level as it stands (normally 0..100).
 Int DistanceExponentFromLevel(Int contrastLevel);                    // p

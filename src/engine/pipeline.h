@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/state.h"
+#include "state/types.h"
 #include "engine/matching.h"
 #include "engine/parameters.h"
 #include "engine/plotting.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/state.h"
+#include "state/types.h"
 #include "engine/parameters.h"
 #include "platform/picture.h"
 

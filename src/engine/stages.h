@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "engine/matching.h"
 #include "engine/prepass.h"
 

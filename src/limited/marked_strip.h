@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "app/state.h"
+#include "state/types.h"
 
 // One row of the marked strip's layout table (exact palette sizes only, no ranges).
 struct MarkedStripRow {

@@ -4,6 +4,7 @@
 #include "limited/marked_strip.h"
 #include "platform/gui.h"
 #include "platform/picture.h"
+#include "state/state.h"
 
 namespace {
 

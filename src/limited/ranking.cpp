@@ -4,6 +4,7 @@
 #include <functional>
 #include <numeric>
 
+#include "state/state.h"
 EntryRanking RankEntriesByUsage(std::span<const Int> counts, Int k) {
     const Int n = static_cast<Int>(counts.size());
     EntryRanking ranking;

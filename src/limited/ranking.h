@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "app/state.h"
+#include "state/types.h"
 
 // The outcome of one ranking over the counts of entries 1..N.
 struct EntryRanking {

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <span>
 
+#include "state/types.h"
+
 using PaletteBuilder = void (*)();
 
 // One palette item of the menu whose palette is a fixed (or rule-built) table.
 struct CatalogueEntry {
-    std::int64_t ItemId;
+    Int ItemId;
     PaletteBuilder Build;
 };
 
@@ -42,10 +44,10 @@ void StoreNineBitLattice();
 #include <string>
 
 // Title, native size and N, in that order.
-void SetPaletteHeader(const std::string& title, std::int64_t width, std::int64_t height, std::int64_t count);
+void SetPaletteHeader(const std::string& title, Int width, Int height, Int count);
 // Title and native size only (builders that leave N as it is, or set it later).
-void SetPaletteTitleAndSize(const std::string& title, std::int64_t width, std::int64_t height);
+void SetPaletteTitleAndSize(const std::string& title, Int width, Int height);
 // One entry of the current palette: red, green and blue of row `entry`.
-void StorePaletteEntry(std::int64_t entry, std::int64_t red, std::int64_t green, std::int64_t blue);
+void StorePaletteEntry(Int entry, Int red, Int green, Int blue);
 // Entries 1..size from entry numbers of the 512-colour lattice.
 void StoreLatticeEntries(std::span<const std::int16_t> latticeEntries);

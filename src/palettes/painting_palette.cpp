@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "palettes/catalogue.h"
 
 void StoreArtPalette(const PaintingPalette& painting) {

@@ -14,7 +14,7 @@
 #include "palettes/catalogue.h"
 
 struct PaintingPalette {
-    std::int64_t ItemId;
+    Int ItemId;
     std::string_view Label;    // menu label, ends in "(N)"
     std::string_view Painter;  // becomes PaletteTitle
     std::span<const std::int16_t> Entries;
@@ -40,11 +40,11 @@ constexpr auto MakePaintingCatalogue() {
 }
 
 // The number in parentheses at the end of a label, or -1 when there is none.
-constexpr std::int64_t LabelCount(std::string_view label) {
+constexpr Int LabelCount(std::string_view label) {
     if (label.empty() || label.back() != ')') return -1;
     const std::size_t open = label.rfind('(');
     if (open == std::string_view::npos || open + 2 >= label.size()) return -1;
-    std::int64_t value = 0;
+    Int value = 0;
     for (std::size_t i = open + 1; i + 1 < label.size(); ++i) {
         if (label[i] < '0' || label[i] > '9') return -1;
         value = value * 10 + (label[i] - '0');
@@ -55,7 +55,7 @@ constexpr std::int64_t LabelCount(std::string_view label) {
 // A list is well formed when its entries lie in 1..512, strictly ascend and number as
 // many as the label says.
 constexpr bool IsWellFormedPainting(const PaintingPalette& painting) {
-    if (static_cast<std::int64_t>(painting.Entries.size()) != LabelCount(painting.Label)) return false;
+    if (static_cast<Int>(painting.Entries.size()) != LabelCount(painting.Label)) return false;
     int previous = 0;
     for (std::int16_t entry : painting.Entries) {
         if (entry <= previous || entry > 512) return false;

@@ -1,20 +1,20 @@
 // The steps every palette builder takes: its header, then its entries in ascending order.
-#include "app/state.h"
+#include "state/state.h"
 #include "palettes/catalogue.h"
 #include "palettes/modes/lattice.h"
 
-void SetPaletteTitleAndSize(const std::string& title, std::int64_t width, std::int64_t height) {
+void SetPaletteTitleAndSize(const std::string& title, Int width, Int height) {
     State.PaletteTitle = title;
     State.NativeWidth = width;
     State.NativeHeight = height;
 }
 
-void SetPaletteHeader(const std::string& title, std::int64_t width, std::int64_t height, std::int64_t count) {
+void SetPaletteHeader(const std::string& title, Int width, Int height, Int count) {
     SetPaletteTitleAndSize(title, width, height);
     State.PaletteCount = count;
 }
 
-void StorePaletteEntry(std::int64_t entry, std::int64_t red, std::int64_t green, std::int64_t blue) {
+void StorePaletteEntry(Int entry, Int red, Int green, Int blue) {
     auto& row = State.PaletteTable[static_cast<std::size_t>(entry)];
     row[1] = red;
     row[2] = green;
@@ -22,7 +22,7 @@ void StorePaletteEntry(std::int64_t entry, std::int64_t red, std::int64_t green,
 }
 
 void StoreLatticeEntries(std::span<const std::int16_t> latticeEntries) {
-    std::int64_t row = 1;
+    Int row = 1;
     for (const std::int16_t entry : latticeEntries) {
         const LatticeRgb colour = NineBitLatticeColor(entry);
         StorePaletteEntry(row++, colour.Red, colour.Green, colour.Blue);

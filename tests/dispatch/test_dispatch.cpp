@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/dispatch.h"
-#include "app/state.h"
+#include "state/state.h"
 #include "engine/stages.h"
 #include "platform/picture.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/dispatch.h"
-#include "app/state.h"
+#include "state/state.h"
 #include "dominant/dominant.h"
 #include "engine/stages.h"
 #include "platform/gui.h"

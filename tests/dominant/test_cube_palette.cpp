@@ -3,7 +3,7 @@
 #include <set>
 #include <tuple>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "dominant/dominant.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "dominant/dominant_palette.h"
 
 namespace {

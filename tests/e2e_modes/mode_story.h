@@ -24,7 +24,7 @@
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "app/shell.h"
-#include "app/state.h"
+#include "state/state.h"
 #include "engine/matching.h"
 #include "platform/gui.h"
 #include "platform/picture.h"

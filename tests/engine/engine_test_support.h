@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "platform/picture.h"
 
 namespace enginetest {

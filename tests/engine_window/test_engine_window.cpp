@@ -3,7 +3,7 @@
 // display needed). These link the window and picture layers.
 #include <gtest/gtest.h>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "engine/engine.h"
 #include "engine/stages.h"
 #include "platform/gui.h"

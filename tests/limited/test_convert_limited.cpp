@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/dispatch.h"
-#include "app/state.h"
+#include "state/state.h"
 #include "engine/matching.h"
 #include "engine/stages.h"
 #include "limited/limited.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "limited/ranking.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "palettes/catalogue.h"
 
 struct Rgb {

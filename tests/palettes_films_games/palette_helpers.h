@@ -10,7 +10,7 @@
 #include <span>
 #include <tuple>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "palettes/catalogue.h"
 
 using Colour = std::array<std::int64_t, 3>;

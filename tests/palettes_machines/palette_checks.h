@@ -6,7 +6,7 @@
 #include <array>
 #include <set>
 
-#include "app/state.h"
+#include "state/state.h"
 
 using Rgb = std::array<Int, 3>;
 

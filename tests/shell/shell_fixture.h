@@ -14,7 +14,7 @@
 #include "app/effects.h"
 #include "app/main_window.h"
 #include "app/shell.h"
-#include "app/state.h"
+#include "state/state.h"
 #include "platform/gui.h"
 #include "platform/picture.h"
 #include "platform/test_driver.h"

@@ -7,7 +7,7 @@
 #include <span>
 #include <utility>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "palettes/catalogue.h"
 #include "palettes/modes/lattice.h"
 
@@ -18,11 +18,11 @@ struct Rgb {
 };
 
 struct FixedPaletteRow {
-    std::int64_t ItemId;
+    Int ItemId;
     const char* Title;
-    std::int64_t Width;
-    std::int64_t Height;
-    std::int64_t Count;
+    Int Width;
+    Int Height;
+    Int Count;
     std::span<const Rgb> Entries;                 // the colours, or
     std::span<const std::int16_t> LatticeEntries;  // entry numbers of the 512-colour lattice
 };
@@ -35,7 +35,7 @@ void StoreFixedPalette(const FixedPaletteRow& row) {
         StoreLatticeEntries(row.LatticeEntries);
         return;
     }
-    for (std::int64_t i = 1; i <= row.Count; ++i) {
+    for (Int i = 1; i <= row.Count; ++i) {
         const Rgb& colour = row.Entries[static_cast<std::size_t>(i - 1)];
         StorePaletteEntry(i, colour.Red, colour.Green, colour.Blue);
     }
@@ -45,7 +45,7 @@ void StoreFixedPalette(const FixedPaletteRow& row) {
 constexpr bool TablesMatchCounts(std::span<const FixedPaletteRow> rows) {
     for (const auto& row : rows) {
         const std::size_t size = row.LatticeEntries.empty() ? row.Entries.size() : row.LatticeEntries.size();
-        if (static_cast<std::int64_t>(size) != row.Count) return false;
+        if (static_cast<Int>(size) != row.Count) return false;
     }
     return true;
 }

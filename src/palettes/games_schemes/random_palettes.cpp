@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "palettes/catalogue.h"
 #include "platform/numbers.h"
 
@@ -13,7 +13,7 @@ namespace {
 // of r * 1.4f - 70 added to the base channel and truncated, i.e. floor of that value.
 // Where 1.4f * r lands just below a whole number (r = 40, 45, 50, 55, 60, 65, 70, 85,
 // 90, 95) the offset is one less than 1.4 r - 70.
-constexpr std::array<std::int64_t, 101> kMonoOffsets = {
+constexpr std::array<Int, 101> kMonoOffsets = {
     -70, -69, -68, -66, -65, -63, -62, -61, -59, -58, -56, -55, -54, -52, -51, -49, -48,
     -47, -45, -44, -42, -41, -40, -38, -37, -35, -34, -33, -31, -30, -28, -27, -26, -24,
     -23, -21, -20, -19, -17, -16, -15, -13, -12, -10, -9,  -8,  -6,  -5,  -3,  -2,  -1,
@@ -23,8 +23,8 @@ constexpr std::array<std::int64_t, 101> kMonoOffsets = {
 };
 
 // Entries a generator writes: N, kept inside the table's rows.
-std::int64_t EntriesToDraw() {
-    const std::int64_t last = static_cast<std::int64_t>(State.PaletteTable.size()) - 1;
+Int EntriesToDraw() {
+    const Int last = static_cast<Int>(State.PaletteTable.size()) - 1;
     return State.PaletteCount < last ? State.PaletteCount : last;
 }
 
@@ -33,10 +33,10 @@ void SetRandomTitleAndSize(const char* before, const char* after) {
 }
 
 // A draw between 0 and 255, the maximum passed first.
-std::int64_t DrawChannel() { return RandomBetween(255, 0); }
+Int DrawChannel() { return RandomBetween(255, 0); }
 
-std::int64_t ShadeChannel(std::uint8_t base) {
-    std::int64_t value = base + kMonoOffsets[RandomBetween(100, 0)];
+Int ShadeChannel(std::uint8_t base) {
+    Int value = base + kMonoOffsets[RandomBetween(100, 0)];
     if (value > 255) value = 255;
     if (value < 0) value = 0;
     return value;
@@ -46,8 +46,8 @@ std::int64_t ShadeChannel(std::uint8_t base) {
 
 void BuildRandomPalette() {
     SetRandomTitleAndSize("Random  (", " colors)");
-    const std::int64_t count = EntriesToDraw();
-    for (std::int64_t i = 1; i <= count; ++i) {
+    const Int count = EntriesToDraw();
+    for (Int i = 1; i <= count; ++i) {
         State.PaletteTable[i][1] = DrawChannel();
         State.PaletteTable[i][2] = DrawChannel();
         State.PaletteTable[i][3] = DrawChannel();
@@ -59,11 +59,11 @@ void BuildRandomMonoPalette() {
     const auto baseRed = static_cast<std::uint8_t>(DrawChannel());
     const auto baseGreen = static_cast<std::uint8_t>(DrawChannel());
     const auto baseBlue = static_cast<std::uint8_t>(DrawChannel());
-    const std::int64_t count = EntriesToDraw();
-    for (std::int64_t i = 1; i <= count; ++i) {
-        const std::int64_t red = ShadeChannel(baseRed);
-        const std::int64_t green = ShadeChannel(baseGreen);
-        const std::int64_t blue = ShadeChannel(baseBlue);
+    const Int count = EntriesToDraw();
+    for (Int i = 1; i <= count; ++i) {
+        const Int red = ShadeChannel(baseRed);
+        const Int green = ShadeChannel(baseGreen);
+        const Int blue = ShadeChannel(baseBlue);
         State.PaletteTable[i][1] = red;
         State.PaletteTable[i][2] = green;
         State.PaletteTable[i][3] = blue;
@@ -72,9 +72,9 @@ void BuildRandomMonoPalette() {
 
 void BuildRandomGreyPalette() {
     SetRandomTitleAndSize("Random  (", " B/W)");
-    const std::int64_t count = EntriesToDraw();
-    for (std::int64_t i = 1; i <= count; ++i) {
-        const std::int64_t grey = DrawChannel();
+    const Int count = EntriesToDraw();
+    for (Int i = 1; i <= count; ++i) {
+        const Int grey = DrawChannel();
         State.PaletteTable[i][1] = grey;
         State.PaletteTable[i][2] = grey;
         State.PaletteTable[i][3] = grey;

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <iterator>
 
+#include "state/types.h"
+
 struct MachineRgb {
-    std::int64_t Red;
-    std::int64_t Green;
-    std::int64_t Blue;
+    Int Red;
+    Int Green;
+    Int Blue;
 };
 
 // Fixed tables

@@ -301,11 +301,11 @@ inline constexpr MachineRgb kVgaBaseColours[] = {
 };
 static_assert(std::size(kVgaBaseColours) == 16);
 
-inline constexpr std::int64_t kVgaGreys[] = {20, 32, 44, 56, 68, 80, 96, 112, 128, 144, 160, 180, 200, 224};
+inline constexpr Int kVgaGreys[] = {20, 32, 44, 56, 68, 80, 96, 112, 128, 144, 160, 180, 200, 224};
 static_assert(std::size(kVgaGreys) == 14);
 
 // Five levels lo, l1, l2, l3, hi of each of the nine colour rings.
-inline constexpr std::int64_t kVgaRingLevels[][5] = {
+inline constexpr Int kVgaRingLevels[][5] = {
     {0, 64, 124, 188, 252},
     {124, 156, 188, 220, 252},
     {180, 196, 216, 232, 252},

@@ -2,7 +2,7 @@
 #include <array>
 #include <span>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "palettes/catalogue.h"
 #include "palettes/machines/machine_builders.h"
 #include "palettes/machines/machine_tables.h"

@@ -7,22 +7,24 @@
 
 #include <cstdint>
 
+#include "state/types.h"
+
 struct LatticeRgb {
-    std::int64_t Red;
-    std::int64_t Green;
-    std::int64_t Blue;
+    Int Red;
+    Int Green;
+    Int Blue;
     friend constexpr bool operator==(const LatticeRgb&, const LatticeRgb&) = default;
 };
 
 inline constexpr int kNineBitLatticeSize = 512;
 
 // Level of index k (0..7); 0 outside that range.
-constexpr std::int64_t NineBitLatticeLevel(int k) {
+constexpr Int NineBitLatticeLevel(int k) {
     return (k >= 0 && k <= 7) ? (255 * k) / 7 : 0;
 }
 
 // Index 0..7 of a channel value that is one of the eight levels, -1 for any other value.
-constexpr int NineBitLatticeLevelIndex(std::int64_t value) {
+constexpr int NineBitLatticeLevelIndex(Int value) {
     for (int k = 0; k <= 7; ++k) {
         if (NineBitLatticeLevel(k) == value) return k;
     }
@@ -42,7 +44,7 @@ constexpr LatticeRgb NineBitLatticeColor(int entry) {
 }
 
 // Entry number 1..512 of a lattice colour, 0 when the colour is not on the lattice.
-constexpr int NineBitLatticeEntryOf(std::int64_t red, std::int64_t green, std::int64_t blue) {
+constexpr int NineBitLatticeEntryOf(Int red, Int green, Int blue) {
     const int r = NineBitLatticeLevelIndex(red);
     const int g = NineBitLatticeLevelIndex(green);
     const int b = NineBitLatticeLevelIndex(blue);

@@ -8,37 +8,37 @@
 #include <iterator>
 #include <utility>
 
-#include "app/state.h"
+#include "state/state.h"
 #include "palettes/catalogue.h"
 
 namespace {
 
 struct MovieRow {
-    std::int64_t ItemId;
+    Int ItemId;
     const char* Title;
     std::array<std::uint32_t, 21> Base;  // RRGGBB
 };
 
 #include "palettes/movies/movie_tables.inc"
 
-constexpr std::int64_t kBaseCount = 21;
-constexpr std::int64_t kBlockCount = 17;
-constexpr std::int64_t kExpandedCount = kBaseCount * (kBlockCount + 1);  // 378
+constexpr Int kBaseCount = 21;
+constexpr Int kBlockCount = 17;
+constexpr Int kExpandedCount = kBaseCount * (kBlockCount + 1);  // 378
 
 // Shade offsets of blocks 1..17 (red, green, blue).
-constexpr std::int64_t kMovieOffsets[kBlockCount][3] = {
+constexpr Int kMovieOffsets[kBlockCount][3] = {
     {+6, +6, +6}, {-6, -6, -6}, {+6, -6, +6}, {+6, -6, -6}, {-6, +6, +6}, {-6, +6, -6},
     {-6, -6, +6}, {+6, +6, -6}, {+6, +6, 0},  {-6, +6, 0},  {0, +6, +6},  {0, -6, 0},
     {0, +6, 0},   {0, 0, +6},   {0, 0, -6},   {-6, 0, 0},   {+6, 0, 0},
 };
 
-void StoreHexColor(std::int64_t entry, std::uint32_t rrggbb) {
+void StoreHexColor(Int entry, std::uint32_t rrggbb) {
     StorePaletteEntry(entry, (rrggbb >> 16) & 0xFF, (rrggbb >> 8) & 0xFF, rrggbb & 0xFF);
 }
 
 void StoreMovieRow(const MovieRow& row) {
     SetPaletteHeader(row.Title, 1024, 768, kExpandedCount);
-    for (std::int64_t m = 1; m <= kBaseCount; ++m) StoreHexColor(m, row.Base[m - 1]);
+    for (Int m = 1; m <= kBaseCount; ++m) StoreHexColor(m, row.Base[m - 1]);
     ExpandMoviePalette();
 }
 
@@ -59,13 +59,13 @@ constexpr auto kMovieCatalogue = MakeMovieCatalogue(std::make_index_sequence<std
 
 void ExpandMoviePalette() {
     auto& table = State.PaletteTable;
-    for (std::int64_t k = 1; k <= kBlockCount; ++k) {
-        for (std::int64_t m = 1; m <= kBaseCount; ++m) {
-            const std::int64_t entry = kBaseCount * k + m;
+    for (Int k = 1; k <= kBlockCount; ++k) {
+        for (Int m = 1; m <= kBaseCount; ++m) {
+            const Int entry = kBaseCount * k + m;
             for (int c = 1; c <= 3; ++c) table[entry][c] = table[m][c] + kMovieOffsets[k - 1][c - 1];
         }
     }
-    for (std::int64_t entry = kBaseCount + 1; entry <= kExpandedCount; ++entry) {
+    for (Int entry = kBaseCount + 1; entry <= kExpandedCount; ++entry) {
         for (int c = 1; c <= 3; ++c)
             if (table[entry][c] < 0) table[entry][c] = 0;
         for (int c = 1; c <= 3; ++c)
@@ -75,7 +75,7 @@ void ExpandMoviePalette() {
 
 void BuildFixedMoviePalette() {
     SetPaletteHeader("V pe\u0159in\u011B", 1024, 768, 256);
-    for (std::int64_t i = 1; i <= 256; ++i) StoreHexColor(i, kFixedMovieColors[i - 1]);
+    for (Int i = 1; i <= 256; ++i) StoreHexColor(i, kFixedMovieColors[i - 1]);
 }
 
 std::span<const CatalogueEntry> MovieCatalogue() { return kMovieCatalogue; }

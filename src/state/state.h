@@ -4,24 +4,9 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <string>
 
-using Int = std::int64_t;
-using Byte = std::int8_t;
-
-// One colour channel of a work plane, addressed [x][y], x 0..512, y 0..386.
-using Plane = std::array<std::array<Int, 387>, 513>;
-
-struct PlaneSet {
-    Plane Red;
-    Plane Green;
-    Plane Blue;
-};
-
-// Rows 0..1024, columns 0..3 (column 0 unused, 1..3 red, green, blue).
-using PaletteRows = std::array<std::array<Int, 4>, 1025>;
-using CustomPaletteRows = std::array<std::array<std::uint8_t, 4>, 1025>;
+#include "state/types.h"
 
 struct ProgramState {
     // Palette and target
