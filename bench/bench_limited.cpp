@@ -1,21 +1,19 @@
 // The limited-colour conversions (Amiga 1200 AGA with K 256, Atari ST Low with K 16) and the
 // conversion to the 256 dominant colours, whole procedures on the program state, on a
 // 512 by 384 photo-like picture; the generic conversion with the same palettes alongside,
-// so that the ratio shows. No window is opened: the window layer keeps its model only.
+// so that the ratio shows. The engines run without a display: no window is involved.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 
-#include "app/dispatch.h"
-#include "state/state.h"
+#include "bench_picture.h"
 #include "dominant/dominant.h"
 #include "engine/engine.h"
-#include "engine/stages.h"
-#include "bench_picture.h"
 #include "limited/limited.h"
 #include "palettes/catalogue.h"
 #include "platform/picture.h"
+#include "state/state.h"
 
 namespace {
 
@@ -46,12 +44,12 @@ void PrepareAtariStLow() {
     BuildModePalette();
 }
 
-template <void (*Prepare)(), void (*Engine)()>
+template <void (*Prepare)(), void (*Engine)(ConversionDisplay*)>
 void RunConversion(benchmark::State& state) {
     LoadPhoto();
     for (auto _ : state) {
         Prepare();
-        Engine();
+        Engine(nullptr);
         benchmark::DoNotOptimize(State.OutputPlanes.Red[0][0]);
     }
 }

@@ -87,7 +87,7 @@ void TurnMarkerToUnset(MarkerSetting setting) {
     if (ControlExists(marker.SetId) && !IsControlHidden(marker.SetId)) {
         SetImageViewImage(marker.SetId, -1);
         SetControlHidden(marker.SetId, true);
-        CreateImageView(marker.UnsetId, marker.UnsetX, marker.UnsetY, 16, 16, kUnsetMarkerImage);
+        CreateImageView(marker.UnsetId, marker.UnsetX, marker.UnsetY, 16, 16, kUnsetMarkerIcon);
     }
 }
 

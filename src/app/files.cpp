@@ -15,7 +15,7 @@
 #include "app/palette_file.h"
 #include "state/state.h"
 #include "engine/engine.h"
-#include "engine/stages.h"
+#include "app/conversion_window.h"
 #include "platform/gui.h"
 #include "platform/numbers.h"
 #include "platform/picture.h"

@@ -470,6 +470,16 @@ const StateMarker& MarkerOf(MarkerSetting setting) {
     return markers[static_cast<int>(setting)];
 }
 
+bool IsMarkerSet(MarkerSetting setting) {
+    switch (setting) {
+        case MarkerSetting::AspectRatio: return State.AspectRatioOff != 0;
+        case MarkerSetting::Resolution: return State.ResolutionOriginal != 0;
+        case MarkerSetting::Swap: return State.SwapMode != 1;
+        case MarkerSetting::PixelColor: return State.PixelColorMode != 1;
+    }
+    return false;
+}
+
 void BuildMainWindow() {
     // What the previous window's menu carried, before the window goes.
     Int paletteItem = 3;
@@ -530,7 +540,7 @@ void BuildMainWindow() {
 
     // 10. The placeholders.
     if (State.ImageLoaded != 1) {
-        CreateImageViewWithStyle(9995, 512, 0, 512, 384, 2017, ViewSunken);
+        CreateImageViewWithStyle(kConvertedPlaceholder, 512, 0, 512, 384, 2017, ViewSunken);
         CreateImageButton(9996, 0, 0, 512, 388, 2018);
     }
 
@@ -543,14 +553,12 @@ void BuildMainWindow() {
     }
 
     // 12. The state markers.
-    const bool markerSet[] = {State.AspectRatioOff != 0, State.ResolutionOriginal != 0, State.SwapMode != 1,
-                              State.PixelColorMode != 1};
-    for (int i = 0; i < 4; ++i) {
-        const StateMarker& marker = MarkerOf(static_cast<MarkerSetting>(i));
-        if (markerSet[i]) {
-            CreateImageView(marker.SetId, marker.SetX, marker.SetY, 16, 16, kSetMarkerImage);
+    for (const MarkerSetting setting : kMarkerSettings) {
+        const StateMarker& marker = MarkerOf(setting);
+        if (IsMarkerSet(setting)) {
+            CreateImageView(marker.SetId, marker.SetX, marker.SetY, 16, 16, kSetMarkerIcon);
         } else {
-            CreateImageView(marker.UnsetId, marker.UnsetX, marker.UnsetY, 16, 16, kUnsetMarkerImage);
+            CreateImageView(marker.UnsetId, marker.UnsetX, marker.UnsetY, 16, 16, kUnsetMarkerIcon);
         }
     }
 

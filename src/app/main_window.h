@@ -1,22 +1,26 @@
 // What the main window's build, the event loop and the engines share about the window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "app/window_numbers.h"
 #include "state/types.h"
 
 // Start-up: the next build is a first build (centred marks: item 3, 23 and 24).
 void ForgetMainWindow();
 
-// Pictures of the state markers.
-constexpr Int kSetMarkerImage = 2019;
-constexpr Int kUnsetMarkerImage = 2037;
-
 // The four settings with a state marker, in drawing order.
 enum class MarkerSetting : int { AspectRatio = 0, Resolution, Swap, PixelColor };
+constexpr std::array<MarkerSetting, 4> kMarkerSettings{MarkerSetting::AspectRatio, MarkerSetting::Resolution,
+                                                       MarkerSetting::Swap, MarkerSetting::PixelColor};
 
 struct StateMarker {
-    Int SetId, SetX, SetY;        // green check mark
-    Int UnsetId, UnsetX, UnsetY;  // grey cross
+    Int SetId, SetX, SetY;        // green check mark (kSetMarkerIcon)
+    Int UnsetId, UnsetX, UnsetY;  // grey cross (kUnsetMarkerIcon)
 };
 const StateMarker& MarkerOf(MarkerSetting setting);
+
+// Whether the setting shows its set marker: AspectRatioOff or ResolutionOriginal not 0,
+// SwapMode or PixelColorMode not 1.
+bool IsMarkerSet(MarkerSetting setting);

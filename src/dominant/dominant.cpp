@@ -8,62 +8,62 @@
 #include <vector>
 
 #include "dominant/dominant_palette.h"
-#include "engine/engine.h"
-#include "engine/stages.h"
 #include "limited/ranking.h"
-#include "platform/gui.h"
+#include "state/state.h"
 
 namespace {
 
 // The steps both Analysis procedures share: the status line (no strip), the parameters, the
 // first pass into PixelPlanes with Pixel Color "None", the matching pass with the Dominant
 // Color filter always on and no Penalty Saturation, the count and the ranking.
-void RunDominantAnalysis() {
-    ShowConversionStatus();
-    ComputeEffectParameters();
-    BeginPassProgress();
+void RunDominantAnalysis(ConversionDisplay* display) {
+    if (display != nullptr) display->ShowConversionStatus();
+    engine::Conversion conversion = SetUpConversion(display);
+    const Int width = WorkingColumns();
+    const Int height = WorkingRows();
+    engine::SwappedPixel last = LastPixel();
 
-    engine::PrepassSettings prepass = CurrentPrepassSettings();
+    engine::PrepassSettings prepass = conversion.Prepass();
     prepass.PixelColorMode = 1;
-    ReadSourcePixelsInto(prepass, State.PixelPlanes, " Decrypting... ");
+    conversion.ReadSource(SourcePicture(), width, height, prepass, State.PixelPlanes, engine::FirstPassLabel(false),
+                          &last);
 
-    BeginPassProgress();
-    engine::MatchSettings match = CurrentMatchSettings();
+    engine::MatchSettings match = conversion.Match();
     match.PenaltyOn = false;
     match.DominantOn = true;
-    match.DominantThreshold = State.DominantThreshold;
-    const std::vector<std::int32_t>& indices = RunMatchingPass(State.PixelPlanes, match, nullptr, " Analyzing... ");
-    const Int pixels = std::clamp<Int>(State.WorkingWidth, 0, 512) * std::clamp<Int>(State.WorkingHeight, 0, 384);
-    const auto counted = static_cast<std::size_t>(std::min<Int>(pixels, static_cast<Int>(indices.size())));
+    const std::vector<std::int32_t>& indices =
+        conversion.MatchEntries(State.PixelPlanes, width, height, State.PaletteTable, State.PaletteCount, match,
+                                nullptr, engine::CountPassLabel(false), true, &last);
+    const auto counted = static_cast<std::size_t>(std::min<Int>(width * height, static_cast<Int>(indices.size())));
     for (std::size_t i = 0; i < counted; ++i) ++State.UsageCount[static_cast<std::size_t>(indices[i])];
-    WriteMatchedColours();
+    conversion.WriteEntryColours(State.PaletteTable, State.OutputPlanes);
+    KeepLastPixel(last);
 
-    if (ControlExists(kProgressBar)) SetControlHidden(kProgressBar, true);
+    if (display != nullptr) display->EndProgress("");
     RankMostUsedEntries(std::clamp<Int>(State.DominantCount, 0, 256));
 }
 
 }  // namespace
 
-void InstallDominantPalette() {
+void InstallDominantPalette(ConversionDisplay* display) {
     StoreDominantPalette();
-    ShowPaletteStrip();
+    if (display != nullptr) display->ShowPaletteStrip();
 }
 
-void InstallDominantPaletteAndConvert() {
-    InstallDominantPalette();
-    ConvertImage();
+void InstallDominantPaletteAndConvert(ConversionDisplay* display) {
+    InstallDominantPalette(display);
+    ConvertImage(display);
 }
 
-void AnalyzeDominantColors() {
-    RunDominantAnalysis();
-    SetControlHidden(kProgressBar, true);
-    SetWindowFrameTitle(kMainWindow, "Analysis completed");
+void AnalyzeDominantColors(ConversionDisplay* display) {
+    RunDominantAnalysis(display);
+    if (display != nullptr) display->EndProgress("Analysis completed");
     State.PalettePresent = 1;
-    InstallDominantPalette();
+    InstallDominantPalette(display);
 }
 
-void ConvertToDominantColors() {
-    RunDominantAnalysis();
+void ConvertToDominantColors(ConversionDisplay* display) {
+    RunDominantAnalysis(display);
     State.PalettePresent = 1;
-    InstallDominantPaletteAndConvert();
+    InstallDominantPaletteAndConvert(display);
 }

@@ -1,6 +1,8 @@
 // The picture's own dominant colours, found against the 512-colour lattice.
 #pragma once
 
+#include "engine/engine.h"
+
 void BuildDominantCubePalette();
-void AnalyzeDominantColors();
-void ConvertToDominantColors();
+void AnalyzeDominantColors(ConversionDisplay* display = nullptr);
+void ConvertToDominantColors(ConversionDisplay* display = nullptr);

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/engine.h"
 #include "state/types.h"
 
 using Rgb = std::array<Int, 3>;
@@ -21,6 +22,6 @@ void StoreDominantPalette();
 
 // The installation after an analysis: StoreDominantPalette, then the palette strip of the
 // K installed colours.
-void InstallDominantPalette();
+void InstallDominantPalette(ConversionDisplay* display = nullptr);
 // The same, followed by the generic conversion to the K installed colours.
-void InstallDominantPaletteAndConvert();
+void InstallDominantPaletteAndConvert(ConversionDisplay* display = nullptr);

@@ -2,8 +2,8 @@
 // lower-right neighbours, in place, then clamps it to 0..255.
 #pragma once
 
-#include "state/types.h"
 #include "engine/parameters.h"
+#include "state/types.h"
 
 namespace engine {
 

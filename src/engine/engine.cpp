@@ -1,85 +1,129 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <memory>
 
-#include "engine/quantiser.h"
-#include "engine/stages.h"
-#include "engine/strip_layout.h"
-#include "platform/gui.h"
 #include "platform/numbers.h"
 #include "platform/picture.h"
+#include "state/state.h"
 
-void ConvertImage() {
-    BeginConversion();
-    BeginPassProgress();
-    RunMatchingPass(MatchSourcePlanes(), CurrentMatchSettings(), nullptr, MatchPassLabel());
-    WriteMatchedColours();
-    FinishConversion();
+Int WorkingColumns() { return std::clamp<Int>(State.WorkingWidth, 0, 512); }
+Int WorkingRows() { return std::clamp<Int>(State.WorkingHeight, 0, 384); }
+
+const Picture& SourcePicture() {
+    static const Picture empty;
+    const Picture* picture = GetNativeImageHandle(kSourceImage);
+    return picture != nullptr ? *picture : empty;
 }
 
-namespace {
-
-// The second pass of ConvertRgbBits: every pixel swapped and quantised per channel into
-// OutputPlanes.
-void QuantisePass() {
-    const PlaneSet& source = MatchSourcePlanes();
-    const std::string label = MatchPassLabel();
-    const Int width = State.WorkingWidth < 0 ? 0 : (State.WorkingWidth > 512 ? 512 : State.WorkingWidth);
-    const Int height = State.WorkingHeight < 0 ? 0 : (State.WorkingHeight > 384 ? 384 : State.WorkingHeight);
-    for (Int x = 0; x < width; ++x) {
-        const auto xi = static_cast<std::size_t>(x);
-        for (Int y = 0; y < height; ++y) {
-            const auto yi = static_cast<std::size_t>(y);
-            engine::SwapChannels(State.SwapMode, source.Red[xi][yi], source.Green[xi][yi], source.Blue[xi][yi],
-                                 State.PixelRed, State.PixelGreen, State.PixelBlue);
-            engine::QuantisePixel(State.PixelRed, State.PixelGreen, State.PixelBlue, State.RgbBitsMode,
-                                  State.Compensated332 == 1, State.OutputPlanes.Red[xi][yi],
-                                  State.OutputPlanes.Green[xi][yi], State.OutputPlanes.Blue[xi][yi]);
-        }
-        ShowPassProgress(label, x);
-    }
+engine::ConversionSettings CurrentConversionSettings() {
+    engine::ConversionSettings c;
+    c.Levels.Dithering = State.DitheringLevel;
+    c.Levels.Contrast = State.ContrastLevel;
+    c.Levels.DarkDifference = State.DarkDifferenceLevel;
+    c.Levels.RgbEquivalents = State.RgbEquivalentsLevel;
+    c.Levels.PenaltySaturation = State.PenaltySaturationLevel;
+    c.Levels.Light = State.LightLevel;
+    c.Levels.DominantColor = State.DominantColorLevel;
+    c.Levels.Proximity = State.ProximityLevel;
+    c.Levels.RgbEquivalentsOn = State.RgbEquivalentsOn == 1;
+    c.DitheringOn = State.DitheringOn == 1;
+    c.DarkDifferenceOn = State.DarkDifferenceOn == 1;
+    c.PenaltySaturationOn = State.PenaltySaturationOn == 1;
+    c.ProximityOn = State.ProximityOn != 0;
+    c.DominantColorBox = State.DominantColorBox == 1;
+    c.PixelColorMode = State.PixelColorMode;
+    c.SwapMode = State.SwapMode;
+    c.GridMode = State.GridMode;
+    c.CorruptionLevel = State.CorruptionLevel;
+    c.RgbBitsMode = State.RgbBitsMode;
+    c.Compensated332 = State.Compensated332 == 1;
+    return c;
 }
 
-}  // namespace
-
-void ConvertRgbBits() {
-    BeginConversion();
-    BeginPassProgress();
-    QuantisePass();
-    FinishConversion();
+engine::MatchSettings CurrentMatchSettings() {
+    const engine::ConversionSettings settings = CurrentConversionSettings();
+    return engine::MakeMatchSettings(engine::ComputeParameters(settings.Levels), settings);
 }
 
-void ShowPaletteStrip() {
-    const engine::StripLayout layout = engine::PaletteStripLayout(State.PaletteCount, State.RgbBitsMode);
-    // Swatches beyond the new strip are hidden; those within it are replaced below, which
-    // shows them whatever they were.
-    for (Int id = 4003 + std::max<Int>(layout.Shown, 0); id <= 4515; ++id) {
-        if (ControlExists(id)) SetControlHidden(id, true);
+PlaneSet& MatchSourcePlanes() { return State.DitheringOn == 1 ? State.FilterPlanes : State.PixelPlanes; }
+
+engine::ConversionWorkspace& EngineWorkspace() {
+    // Made once and kept: the matcher's tables and the memories grow to the largest picture.
+    static const std::unique_ptr<engine::ConversionWorkspace> workspace =
+        std::make_unique<engine::ConversionWorkspace>();
+    return *workspace;
+}
+
+engine::Conversion SetUpConversion(ConversionDisplay* display) {
+    engine::Conversion conversion(CurrentConversionSettings(), EngineWorkspace(), display);
+    const engine::EffectParameters& p = conversion.Parameters();
+    State.DistanceExponent = p.DistanceExponent;
+    State.DitherDivisor = p.DitherDivisor;
+    State.DarkStep = p.DarkStep;
+    State.PenaltyTolerance = p.PenaltyTolerance;
+    State.LightOffset = p.LightOffset;
+    State.DominantThreshold = p.DominantThreshold;
+    State.ProximityDivisor = p.ProximityDivisor;
+    State.BestDistance = engine::kNoDistance;
+    State.BestIndex = 0;
+    for (std::size_t i = 1; i <= 512; ++i) {
+        State.UsageCount[i] = 0;
+        State.SortedCount[i] = 0;
     }
-    for (Int i = 1; i <= layout.Shown; ++i) {
-        const Int image = i + 2;
-        CreateBlankImage(image, layout.SwatchWidth, layout.SwatchHeight);
-        if (layout.RandomSwatches) {
-            BeginImageDrawing(image);
-            SetDrawMode(DrawModeGradient);
-            const Int blue = RandomUpTo(255);
-            const Int green = RandomUpTo(255);
-            const Int red = RandomUpTo(255);
-            SetBackgroundColor(PackColor(red, green, blue));
-            SetGradientBox(0, 0, 2, 23);
-            DrawFilledCircle(0, 0, 30, PackColor(255, 255, 255));
-            EndImageDrawing();
-        } else if (Picture* picture = GetNativeImageHandle(image)) {
-            const auto& entry = State.PaletteTable[static_cast<std::size_t>(i)];
-            std::fill(picture->Pixels.begin(), picture->Pixels.end(), PackColor(entry[1], entry[2], entry[3]));
-        }
+    for (std::size_t i = 1; i <= 256; ++i) State.DominantIndex[i] = 0;
+    return conversion;
+}
+
+engine::Conversion BeginConversion(ConversionDisplay* display) {
+    if (display != nullptr) {
+        display->ShowConversionStatus();
+        display->ShowPaletteStrip();
     }
-    for (Int i = 1; i <= layout.Shown; ++i) {
-        if (layout.Sunken) {
-            CreateImageViewWithStyle(4002 + i, layout.XOf(i), 460, layout.SwatchWidth, layout.SwatchHeight, i + 2,
-                                     ViewSunken);
-        } else {
-            CreateImageView(4002 + i, layout.XOf(i), 460, layout.SwatchWidth, layout.SwatchHeight, i + 2);
-        }
+    return SetUpConversion(display);
+}
+
+engine::SwappedPixel LastPixel() { return {State.PixelRed, State.PixelGreen, State.PixelBlue}; }
+
+void KeepLastPixel(const engine::SwappedPixel& pixel) {
+    State.PixelRed = pixel.Red;
+    State.PixelGreen = pixel.Green;
+    State.PixelBlue = pixel.Blue;
+    State.BestDistance = engine::kNoDistance;
+    State.BestIndex = 0;
+}
+
+void FinishConversion(const engine::Conversion& conversion, ConversionDisplay* display) {
+    if (display != nullptr) display->EndProgress("Conversion completed to " + State.PaletteTitle);
+    const Int width = WorkingColumns();
+    const Int height = WorkingRows();
+    if (State.CorruptionLevel != 0) {
+        State.CorruptionRange = static_cast<Byte>(engine::CorruptionRangeForLevel(State.CorruptionLevel));
     }
+    CreateBlankImage(kConvertedImage, width, height);
+    Picture* picture = GetNativeImageHandle(kConvertedImage);
+    if (picture == nullptr) return;
+    conversion.Plot(State.OutputPlanes, width, height, [](Int range) { return RandomBetween(0, range); }, *picture,
+                    &State.CorruptionDraw);
+    if (display != nullptr) display->ShowConvertedImage();
+    State.ConvertedPresent = 1;
+    State.PalettePresent = 1;
+}
+
+void ConvertImage(ConversionDisplay* display) {
+    engine::Conversion conversion = BeginConversion(display);
+    engine::SwappedPixel last = LastPixel();
+    conversion.RunImagePasses(SourcePicture(), WorkingColumns(), WorkingRows(), State.PaletteTable,
+                              State.PaletteCount, MatchSourcePlanes(), State.OutputPlanes, &last);
+    KeepLastPixel(last);
+    FinishConversion(conversion, display);
+}
+
+void ConvertRgbBits(ConversionDisplay* display) {
+    engine::Conversion conversion = BeginConversion(display);
+    engine::SwappedPixel last = LastPixel();
+    conversion.ReadAndFilter(SourcePicture(), WorkingColumns(), WorkingRows(), MatchSourcePlanes(), &last);
+    conversion.Quantise(MatchSourcePlanes(), WorkingColumns(), WorkingRows(), State.OutputPlanes, &last);
+    KeepLastPixel(last);
+    FinishConversion(conversion, display);
 }

@@ -13,10 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "state/types.h"
 #include "engine/memo_table.h"
 #include "engine/parameters.h"
 #include "engine/prepass.h"
+#include "state/types.h"
 
 namespace engine {
 
@@ -137,7 +137,7 @@ void MatchPlanes(const PlaneSet& source, Int width, Int height, int swapMode, co
 // The same pass with the literal search for every pixel (test oracle and benchmark baseline).
 void MatchPlanesReference(const PlaneSet& source, Int width, Int height, int swapMode, const PaletteRows& palette,
                           Int count, const MatchSettings& settings, const std::uint8_t* allowed,
-                          std::vector<std::int32_t>& indices);
+                          std::vector<std::int32_t>& indices, const ColumnCallback& afterColumn = {});
 
 // output[x][y] := the colour of palette row indices[x * height + y] (row 0 is black).
 void WriteEntryColours(const std::vector<std::int32_t>& indices, Int width, Int height, const PaletteRows& palette,

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "state/types.h"
 #include "engine/parameters.h"
 #include "platform/picture.h"
+#include "state/types.h"
 
 namespace engine {
 

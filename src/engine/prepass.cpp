@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/memo_table.h"
 #include "platform/numbers.h"
 
 namespace engine {
@@ -81,11 +80,11 @@ PrepassPixel PreprocessPixel(std::uint32_t packed, const PrepassSettings& settin
 }
 
 void PreprocessPicture(const Picture& source, Int width, Int height, const PrepassSettings& settings,
-                       PlaneSet& target, const ColumnCallback& afterColumn, PrepassPixel* last) {
+                       PlaneSet& target, PrepassMemo& memo, const ColumnCallback& afterColumn,
+                       PrepassPixel* last) {
     // The norms of Pixel Color cost several powers per pixel: those results are kept per
     // distinct source colour. The plain channel arithmetic is cheaper than a lookup.
     const bool memoise = settings.PixelColorMode >= 2 && settings.PixelColorMode <= 4;
-    static MemoTable<PrepassPixel> memo;
     if (memoise) memo.Reset(static_cast<std::size_t>(width * height));
 
     PrepassPixel px;
@@ -121,7 +120,7 @@ void PreprocessPicture(const Picture& source, Int width, Int height, const Prepa
 }
 
 void PreprocessPictureReference(const Picture& source, Int width, Int height, const PrepassSettings& settings,
-                                PlaneSet& target) {
+                                PlaneSet& target, const ColumnCallback& afterColumn) {
     for (Int x = 0; x < width; ++x) {
         for (Int y = 0; y < height; ++y) {
             const PrepassPixel px = PreprocessPixel(SourcePixel(source, x, y), settings);
@@ -129,6 +128,7 @@ void PreprocessPictureReference(const Picture& source, Int width, Int height, co
             target.Green[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = px.PlaneGreen;
             target.Blue[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = px.PlaneBlue;
         }
+        if (afterColumn) afterColumn(x);
     }
 }
 

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "state/types.h"
+#include "engine/memo_table.h"
 #include "engine/parameters.h"
 #include "platform/picture.h"
+#include "state/types.h"
 
 namespace engine {
 
@@ -31,14 +32,19 @@ struct PrepassPixel {
 // One packed 0x00BBGGRR colour through the whole pre-processing.
 PrepassPixel PreprocessPixel(std::uint32_t packed, const PrepassSettings& settings);
 
+// The results of the pass per distinct source colour: the caller's work space, kept from one
+// pass to the next so that the same sizes never allocate again.
+using PrepassMemo = MemoTable<PrepassPixel>;
+
 // Runs the pass over pixels x 0..width-1 (outer), y 0..height-1 (inner) of `source`, writing
 // target[x][y]; pixels beyond the picture's own size read as 0. `last` (optional) receives the
-// last pixel's values. Results per distinct colour are computed once.
+// last pixel's values. Results per distinct colour are computed once, kept in `memo`.
 void PreprocessPicture(const Picture& source, Int width, Int height, const PrepassSettings& settings,
-                       PlaneSet& target, const ColumnCallback& afterColumn = {}, PrepassPixel* last = nullptr);
+                       PlaneSet& target, PrepassMemo& memo, const ColumnCallback& afterColumn = {},
+                       PrepassPixel* last = nullptr);
 
 // The straightforward pass, one full computation per pixel (test oracle).
 void PreprocessPictureReference(const Picture& source, Int width, Int height, const PrepassSettings& settings,
-                                PlaneSet& target);
+                                PlaneSet& target, const ColumnCallback& afterColumn = {});
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/quantiser.h"
 
+#include "engine/parameters.h"
 #include "platform/numbers.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 // The X-bit RGB quantiser: each channel cut down to a few bits and spread back over 0..255.
 #pragma once
 
-#include "engine/parameters.h"
+#include "state/types.h"
 
 namespace engine {
 

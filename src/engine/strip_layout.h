@@ -1,7 +1,7 @@
 // The layout of the palette swatch strip by the number of entries N.
 #pragma once
 
-#include "engine/parameters.h"
+#include "state/types.h"
 
 namespace engine {
 

@@ -1,8 +1,10 @@
 // Conversion limited to the K most used palette entries of the picture.
 #pragma once
 
-void ConvertLimited2();
-void ConvertLimited4();
-void ConvertLimited16();
-void ConvertLimited64();
-void ConvertLimited256();
+#include "engine/engine.h"
+
+void ConvertLimited2(ConversionDisplay* display = nullptr);
+void ConvertLimited4(ConversionDisplay* display = nullptr);
+void ConvertLimited16(ConversionDisplay* display = nullptr);
+void ConvertLimited64(ConversionDisplay* display = nullptr);
+void ConvertLimited256(ConversionDisplay* display = nullptr);

@@ -41,10 +41,3 @@ bool MarkedStripLowersRow(Int n, Int placesRead);
 // The swatches of the marked strip for N entries; `places` are the places 1..M of
 // DominantIndex that the member reads. Empty when N is not a row of the table.
 std::vector<MarkedSwatch> LayOutMarkedStrip(Int n, Int placesRead, std::span<const Int> places);
-
-// The four members: each hides the strip controls 4003..4515 and draws the current palette
-// anew with the entries of DominantIndex places 1..16 (4, 64, 256) lowered.
-void ShowPaletteStripMarked16();
-void ShowPaletteStripMarked4();
-void ShowPaletteStripMarked64();
-void ShowPaletteStripMarked256();

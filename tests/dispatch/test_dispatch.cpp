@@ -5,7 +5,7 @@
 
 #include "app/dispatch.h"
 #include "state/state.h"
-#include "engine/stages.h"
+#include "app/conversion_window.h"
 #include "platform/picture.h"
 
 namespace {

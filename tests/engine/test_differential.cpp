@@ -132,14 +132,14 @@ TEST_P(DifferentialKernels, WholePassesAgreeWithTheLiteralOnesOverRandomSettings
         const Picture picture = RandomPicture(rnd, width, height);
         ConvertPicture(picture, width, height, *palette, count, settings, *fast, false);
         ConvertPicture(picture, width, height, *palette, count, settings, *literal, true);
-        methods[fast->Matcher.ChosenMethod()]++;
+        methods[fast->Workspace.Matcher.ChosenMethod()]++;
         bool same = true;
         for (Int x = 0; x < width && same; ++x) {
             for (Int y = 0; y < height && same; ++y) {
                 const auto i = static_cast<std::size_t>(x * height + y);
-                if (fast->Indices[i] != literal->Indices[i]) {
+                if (fast->Workspace.Indices[i] != literal->Workspace.Indices[i]) {
                     ADD_FAILURE() << "trial " << trial << " pixel " << x << "," << y << ": fast "
-                                  << fast->Indices[i] << ", literal " << literal->Indices[i] << "\n"
+                                  << fast->Workspace.Indices[i] << ", literal " << literal->Workspace.Indices[i] << "\n"
                                   << Describe(settings, count);
                     same = false;
                 }
@@ -209,6 +209,7 @@ TEST(Differential, PrepassMemoryAgreesWithThePlainPass) {
     Random rnd(5);
     auto fast = MakePlanes();
     auto plain = MakePlanes();
+    PrepassMemo memo;  // one memory for every trial, as the program keeps it between passes
     for (int trial = 0; trial < 60; ++trial) {
         PrepassSettings s;
         s.LightOffset = rnd.Between(-15, 26);
@@ -220,7 +221,7 @@ TEST(Differential, PrepassMemoryAgreesWithThePlainPass) {
         const Int width = rnd.Between(1, 40);
         const Int height = rnd.Between(1, 30);
         const Picture picture = RandomPicture(rnd, width, height);
-        PreprocessPicture(picture, width, height, s, *fast);
+        PreprocessPicture(picture, width, height, s, *fast, memo);
         PreprocessPictureReference(picture, width, height, s, *plain);
         for (Int x = 0; x < width; ++x) {
             const auto xi = static_cast<std::size_t>(x);
@@ -264,6 +265,6 @@ TEST_P(DifferentialKernels, PhotoLikePictureAgainstTheLatticeAgrees) {
     for (const ConversionSettings* s : {&startup, &allOn, &evenOn, &dominantOnly}) {
         ConvertPicture(picture, width, height, *palette, 512, *s, *fast, false);
         ConvertPicture(picture, width, height, *palette, 512, *s, *literal, true);
-        EXPECT_EQ(fast->Indices, literal->Indices) << Describe(*s, 512);
+        EXPECT_EQ(fast->Workspace.Indices, literal->Workspace.Indices) << Describe(*s, 512);
     }
 }

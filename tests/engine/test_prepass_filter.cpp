@@ -65,7 +65,8 @@ TEST(Prepass, WritesOnlyThePictureAndReportsEveryColumn) {
     SetPixel(*planes, 0, 2, 88, 88, 88);
     std::vector<Int> columns;
     PrepassPixel last;
-    PreprocessPicture(picture, 3, 2, With(1), *planes, [&](Int x) { columns.push_back(x); }, &last);
+    PrepassMemo memo;
+    PreprocessPicture(picture, 3, 2, With(1), *planes, memo, [&](Int x) { columns.push_back(x); }, &last);
     EXPECT_EQ(columns, (std::vector<Int>{0, 1, 2}));
     EXPECT_EQ(planes->Red[2][1], 1);
     EXPECT_EQ(planes->Blue[0][0], 3);

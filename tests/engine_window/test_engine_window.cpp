@@ -5,7 +5,7 @@
 
 #include "state/state.h"
 #include "engine/engine.h"
-#include "engine/stages.h"
+#include "app/conversion_window.h"
 #include "platform/gui.h"
 #include "platform/numbers.h"
 #include "platform/picture.h"
@@ -64,7 +64,7 @@ TEST_F(EngineWindow, ConvertImageWritesStatusResultAndFlags) {
     LoadPicture(6, 4, PackColor(250, 10, 10));
     GetNativeImageHandle(kSourceImage)->At(5, 3) = PackColor(0, 0, 240);
     SetPalette({{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {255, 255, 255}}, "Four");
-    ConvertImage();
+    ConvertImage(&MainWindowDisplay());
 
     EXPECT_EQ(driver::Control(kPathField).Text, " P:  /pictures/test.png");
     EXPECT_EQ(driver::Control(kSizeField).Text, " O/R:  12x8 / 6x4");
@@ -107,7 +107,7 @@ TEST_F(EngineWindow, DitheringPathFiltersTheFilterPlanes) {
     GetNativeImageHandle(kSourceImage)->At(2, 2) = PackColor(200, 100, 100);
     SetPalette({{0, 0, 0}, {255, 255, 255}, {100, 100, 100}, {210, 100, 100}});
     State.DitheringOn = 1;
-    ConvertImage();
+    ConvertImage(&MainWindowDisplay());
     EXPECT_EQ(State.FilterPlanes.Red[1][1], 210);
     EXPECT_EQ(State.OutputPlanes.Red[1][1], 210);
     EXPECT_EQ(State.PixelPlanes.Red[1][1], 0);  // the plain planes are not used
@@ -139,7 +139,7 @@ TEST_F(EngineWindow, OnePixelWidePictureShowsZeroThenHundredPercent) {
 
     LoadPicture(1, 5, PackColor(1, 2, 3));
     SetPalette({{0, 0, 0}, {1, 2, 3}});
-    ConvertImage();
+    ConvertImage(&MainWindowDisplay());
     EXPECT_EQ(State.OutputPlanes.Blue[0][4], 3);
 }
 
@@ -150,7 +150,7 @@ TEST_F(EngineWindow, NotExtendShowsTheFittedSizeAndExtendTheWorkingSize) {
     State.NativeHeight = 192;
     SetMenuItemChecked(24, false);
     SetMenuItemChecked(kMenuNotExtend, true);
-    ConvertImage();
+    ConvertImage(&MainWindowDisplay());
     EXPECT_EQ(State.DisplayWidth, 80.0f);
     EXPECT_EQ(State.DisplayHeight, 106.0f);
     EXPECT_EQ(QueryImageWidth(kConvertedImage), 80);
@@ -158,7 +158,7 @@ TEST_F(EngineWindow, NotExtendShowsTheFittedSizeAndExtendTheWorkingSize) {
 
     SetMenuItemChecked(kMenuNotExtend, false);
     SetMenuItemChecked(kMenuExtendAuthentic, true);
-    ConvertImage();
+    ConvertImage(&MainWindowDisplay());
     EXPECT_EQ(QueryImageWidth(kConvertedImage), 288);
     EXPECT_EQ(QueryImageHeight(kConvertedImage), 384);
 }
@@ -173,7 +173,7 @@ TEST_F(EngineWindow, FitNeverReusesAnEarlierSize) {
     State.DisplayHeight = 0.0f;
     SetMenuItemChecked(24, false);
     SetMenuItemChecked(kMenuNotExtend, true);
-    ConvertImage();
+    ConvertImage(&MainWindowDisplay());
     EXPECT_EQ(QueryImageWidth(kConvertedImage), 320);
     EXPECT_EQ(QueryImageHeight(kConvertedImage), 125);
 }
@@ -182,12 +182,12 @@ TEST_F(EngineWindow, StateMarkersFollowTheSettings) {
     LoadPicture(2, 2, 0);
     SetPalette({{0, 0, 0}});
     State.SwapMode = 3;
-    ConvertImage();
+    ConvertImage(&MainWindowDisplay());
     EXPECT_EQ(driver::Control(5674).ImageId, kSetMarkerIcon);
     EXPECT_FALSE(driver::Control(5674).Hidden);
     EXPECT_EQ(driver::Control(7791).Kind, driver::ControlKind::None);
     State.SwapMode = 1;
-    ConvertImage();
+    ConvertImage(&MainWindowDisplay());
     EXPECT_TRUE(driver::Control(5674).Hidden);
     EXPECT_EQ(driver::Control(7791).ImageId, kUnsetMarkerIcon);
     EXPECT_EQ(driver::Control(7791).X, 754);
@@ -222,11 +222,11 @@ TEST_F(EngineWindow, ConvertRgbBitsQuantisesEveryPixel) {
     LoadPicture(3, 2, PackColor(128, 128, 128));
     SetPalette({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, "8 bit");
     State.RgbBitsMode = 8;
-    ConvertRgbBits();
+    ConvertRgbBits(&MainWindowDisplay());
     EXPECT_EQ(GetNativeImageHandle(kConvertedImage)->At(2, 1), PackColor(145, 145, 170));
     EXPECT_EQ(driver::WindowTitle(kMainWindow), "Conversion completed to 8 bit");
     State.RgbBitsMode = 16;
-    ConvertRgbBits();
+    ConvertRgbBits(&MainWindowDisplay());
     EXPECT_EQ(GetNativeImageHandle(kConvertedImage)->At(0, 0), PackColor(131, 129, 131));
 }
 
@@ -240,7 +240,7 @@ TEST_F(EngineWindow, CorruptionBlackensOnTheDrawAndKeepsTheLastDraw) {
         EXPECT_EQ(high, 50);
         return (n++ == 5) ? 3 : 7;
     });
-    ConvertImage();
+    ConvertImage(&MainWindowDisplay());
     SetRandomSourceForTesting({});
     EXPECT_EQ(n, 16);
     EXPECT_EQ(State.CorruptionRange, 50);

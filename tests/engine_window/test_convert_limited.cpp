@@ -10,7 +10,7 @@
 #include "app/dispatch.h"
 #include "state/state.h"
 #include "engine/matching.h"
-#include "engine/stages.h"
+#include "app/conversion_window.h"
 #include "limited/limited.h"
 #include "limited/ranking.h"
 #include "platform/gui.h"

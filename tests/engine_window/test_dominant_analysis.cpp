@@ -8,7 +8,7 @@
 #include "app/dispatch.h"
 #include "state/state.h"
 #include "dominant/dominant.h"
-#include "engine/stages.h"
+#include "app/conversion_window.h"
 #include "platform/gui.h"
 #include "platform/picture.h"
 #include "platform/test_driver.h"
