@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-#include "state/state.h"
+#include "state/types.h"
 #include "platform/picture.h"
 
 namespace enginetest {
