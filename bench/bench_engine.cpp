@@ -14,7 +14,6 @@
 
 using engine::ConversionBuffers;
 using engine::ConversionSettings;
-using Int = std::int64_t;
 
 namespace {
 

@@ -5,10 +5,9 @@
 #include <cstdint>
 
 #include "platform/picture.h"
+#include "state/types.h"
 
 namespace bench {
-
-using Int = std::int64_t;
 
 inline constexpr Int kWidth = 512;
 inline constexpr Int kHeight = 384;

@@ -8,6 +8,10 @@
 
 #include "state/types.h"
 
+#ifdef MOSSWICK_KERNELS
+#error "The engine kernels take arrays and settings: state/types.h, never the program state"
+#endif
+
 struct ProgramState {
     // Palette and target
     PaletteRows PaletteTable{};
