@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "state/state.h"
 #include "platform/gui.h"
+#include "state/state.h"
 
 enum class Effect : int {
     Dithering = 0,

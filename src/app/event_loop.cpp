@@ -6,9 +6,9 @@
 #include "app/effects.h"
 #include "app/main_window.h"
 #include "app/shell.h"
-#include "state/state.h"
 #include "platform/gui.h"
 #include "platform/numbers.h"
+#include "state/state.h"
 
 namespace {
 

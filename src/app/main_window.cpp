@@ -8,9 +8,9 @@
 #include "app/effects.h"
 #include "app/main_window.h"
 #include "app/shell.h"
-#include "state/state.h"
 #include "platform/gui.h"
 #include "platform/picture.h"
+#include "state/state.h"
 
 namespace {
 

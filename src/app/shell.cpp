@@ -6,10 +6,10 @@
 
 #include "app/embedded_images.h"
 #include "app/main_window.h"
-#include "state/state.h"
 #include "platform/gui.h"
 #include "platform/picture.h"
 #include "platform/textfile.h"
+#include "state/state.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "state/state.h"
 #include "palettes/catalogue.h"
+#include "state/state.h"
 
 void StoreArtPalette(const PaintingPalette& painting) {
     SetPaletteHeader(std::string(painting.Painter), 1024, 768, static_cast<Int>(painting.Entries.size()));

@@ -1,7 +1,7 @@
 // The steps every palette builder takes: its header, then its entries in ascending order.
-#include "state/state.h"
 #include "palettes/catalogue.h"
 #include "palettes/modes/lattice.h"
+#include "state/state.h"
 
 void SetPaletteTitleAndSize(const std::string& title, Int width, Int height) {
     State.PaletteTitle = title;

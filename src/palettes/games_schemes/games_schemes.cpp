@@ -7,9 +7,9 @@
 #include <span>
 #include <utility>
 
-#include "state/state.h"
 #include "palettes/catalogue.h"
 #include "palettes/modes/lattice.h"
+#include "state/state.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 
-#include "state/state.h"
 #include "palettes/catalogue.h"
 #include "platform/numbers.h"
+#include "state/state.h"
 
 namespace {
 

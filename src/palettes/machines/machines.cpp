@@ -2,10 +2,10 @@
 #include <array>
 #include <span>
 
-#include "state/state.h"
 #include "palettes/catalogue.h"
 #include "palettes/machines/machine_builders.h"
 #include "palettes/machines/machine_tables.h"
+#include "state/state.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The video-mode palettes: the 512-colour lattice (Atari ST, MSX2 screen modes, Amiga and
 // the 12-, 15- and 16-bit RGB depths), the 3-3-2 table, the Sam Coupé and MSX2 tables.
-#include "state/state.h"
 #include "palettes/catalogue.h"
 #include "palettes/modes/lattice.h"
+#include "state/state.h"
 
 namespace {
 

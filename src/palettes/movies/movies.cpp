@@ -8,8 +8,8 @@
 #include <iterator>
 #include <utility>
 
-#include "state/state.h"
 #include "palettes/catalogue.h"
+#include "state/state.h"
 
 namespace {
 
