@@ -39,6 +39,7 @@ fuzz: deps
 
 bench: build
 	./$(BUILD)/mosswick_bench
+	./bench/startup/startup.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
