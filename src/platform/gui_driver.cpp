@@ -138,6 +138,7 @@ void AnswerNextMessageBox(bool yes) { L().BoxAnswers.push_back(yes); }
 const std::vector<ShownDialog>& ShownDialogs() { return L().Shown; }
 void ClearShownDialogs() { L().Shown.clear(); }
 const std::vector<std::string>& LaunchedAddresses() { return L().Launched; }
+void MakeLaunchesFail(bool fail) { L().LaunchesFail = fail; }
 
 std::vector<std::int64_t> OpenWindows() {
     std::vector<std::int64_t> ids;

@@ -50,11 +50,16 @@ struct ShownDialog {
     std::string Kind;  // "open", "save", "question", "notice"
     std::string Title;
     std::string Text;  // message text, or the filter list of a file dialog
+    std::vector<std::string> Filters;  // file dialogs: the filters as the dialog lists them
+    std::string Folder;                // file dialogs: the folder it opens in
 };
 const std::vector<ShownDialog>& ShownDialogs();
 void ClearShownDialogs();
 // Web addresses opened with LaunchExternal.
 const std::vector<std::string>& LaunchedAddresses();
+// From now on LaunchExternal finds no browser and reports the failure (as on a system
+// without one), until called with false or until ReleasePlatform.
+void MakeLaunchesFail(bool fail);
 
 // Read back
 std::vector<std::int64_t> OpenWindows();
