@@ -54,10 +54,12 @@ std::string FromQ(const QString& s) { return s.toStdString(); }
 // The folder itself when it exists, else its nearest existing parent; empty when none.
 QString NearestExistingFolder(const QString& path) {
     if (path.isEmpty()) return QString();
-    QDir dir(QDir::cleanPath(QDir(path).absolutePath()));
+    QString folder = QDir::cleanPath(QDir(path).absolutePath());
     for (;;) {
-        if (dir.exists()) return dir.absolutePath();
-        if (dir.isRoot() || !dir.cdUp()) return QString();
+        if (QFileInfo(folder).isDir()) return folder;
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder) return QString();
+        folder = parent;
     }
 }
 

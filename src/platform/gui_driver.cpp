@@ -204,6 +204,11 @@ ControlInfo Control(std::int64_t id) {
     return info;
 }
 
+QWidget* ControlWidget(std::int64_t id) {
+    gui::Control* c = FindControl(id);
+    return c != nullptr ? c->Widget.data() : nullptr;
+}
+
 std::vector<ControlInfo> Controls(std::int64_t windowId) {
     std::vector<ControlInfo> list;
     for (const auto& [id, c] : L().Controls)

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace driver {
 
 enum class ControlKind { None, TextLabel, ImageView, ImageButton, PushButton, CheckBox, ProgressBar, ScrollBar };
@@ -65,6 +67,8 @@ void MakeLaunchesFail(bool fail);
 std::vector<std::int64_t> OpenWindows();
 std::string WindowTitle(std::int64_t windowId);
 ControlInfo Control(std::int64_t id);  // Kind None when missing
+// The widget that shows a control; nullptr when missing or before the window system runs.
+QWidget* ControlWidget(std::int64_t id);
 std::vector<ControlInfo> Controls(std::int64_t windowId);
 std::vector<MenuItemInfo> MenuItems(std::int64_t windowId);  // in menu order, as built
 bool MenuItemChecked(std::int64_t itemId);
