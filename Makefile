@@ -1,11 +1,11 @@
-# Mosswick: `make run` builds and starts the program, `make test` runs every test.
+# Mosswick: `make run` builds and starts the program, `make test` builds and runs every test.
 BUILD        ?= build
 BUILD_ASAN   ?= build-asan
 BUILD_FUZZ   ?= build-fuzz
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps configure build run test test-sanitize fuzz bench clean
+.PHONY: all deps configure build program run test test-sanitize fuzz bench clean
 
 all: build
 
@@ -20,7 +20,11 @@ configure: deps $(BUILD)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone: no test or benchmark is built before the window shows.
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target mosswick
+
+run: program
 	./$(BUILD)/mosswick
 
 test: build
@@ -39,6 +43,7 @@ fuzz: deps
 
 bench: build
 	./$(BUILD)/mosswick_bench
+	./bench/startup/startup.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

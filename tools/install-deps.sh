@@ -7,7 +7,7 @@ packages=(
   libpng-dev zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation
 )
 missing=()
 for p in "${packages[@]}"; do

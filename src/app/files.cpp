@@ -19,6 +19,7 @@
 #include "platform/gui.h"
 #include "platform/numbers.h"
 #include "platform/picture.h"
+#include "platform/safe_write.h"
 #include "platform/textfile.h"
 
 namespace {
@@ -117,63 +118,6 @@ std::string SaveTarget(const std::string& typedName, const std::string& extensio
         return typedName;
     }
     return typedName + extension;
-}
-
-bool WriteFileSafely(const std::string& target, bool (*write)(const std::string& path, std::string& error),
-                     std::string& error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path targetPath(target);
-    // A symbolic link is followed: the file it names is replaced and the link stays.
-    if (fs::is_symlink(fs::symlink_status(targetPath, ec))) {
-        const fs::path resolved = fs::weakly_canonical(targetPath, ec);
-        if (!ec) targetPath = resolved;
-    }
-    fs::path folder = targetPath.parent_path();
-    if (folder.empty()) folder = ".";
-    if (!fs::is_directory(folder, ec)) {
-        error = "the folder does not exist";
-        return false;
-    }
-    const fs::file_status existing = fs::status(targetPath, ec);
-    if (fs::is_directory(existing)) {
-        error = "a folder has that name";
-        return false;
-    }
-    // Never rename over a device, pipe or socket.
-    if (fs::exists(existing) && !fs::is_regular_file(existing)) {
-        error = "it is not a regular file";
-        return false;
-    }
-    const std::string pattern = (folder / ".mosswick-save-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    close(fd);
-    const std::string temporary(name.data());
-    if (!write(temporary, error)) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    // Keep the permissions an existing file had; a new file gets the usual ones.
-    if (fs::exists(existing)) {
-        fs::permissions(temporary, existing.permissions(), ec);
-    } else {
-        fs::permissions(temporary,
-                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                        ec);
-    }
-    fs::rename(temporary, targetPath, ec);
-    if (ec) {
-        error = ec.message();
-        fs::remove(temporary, ec);
-        return false;
-    }
-    return true;
 }
 
 void LoadSourceImage() {

@@ -20,8 +20,3 @@ WorkingSize FitWorkingSize(long long fileWidth, long long fileHeight, bool keepA
 // Where a save writes: the typed name when it exists as a file or already ends in the
 // extension (compared without case), else the name with the extension appended.
 std::string SaveTarget(const std::string& typedName, const std::string& extension);
-
-// Writes a file through a temporary file in the same folder, renamed over the target only
-// when complete. `write` fills the temporary path and returns false with a reason on failure.
-bool WriteFileSafely(const std::string& target, bool (*write)(const std::string& path, std::string& error),
-                     std::string& error);

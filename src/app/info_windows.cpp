@@ -1,6 +1,7 @@
 // The two windows of the About menu: "Specifications " and "Authors ".
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "app/shell.h"
 #include "state/state.h"
@@ -122,8 +123,10 @@ bool ShowAuthorsWindow() {
         if (kind == EventControl) {
             const std::int64_t control = GetEventControl();
             for (const AuthorsLine& line : kAuthorsLines) {
-                if (line.Id == control && line.Address != nullptr) {
-                    LaunchExternal(line.Address);
+                if (line.Id == control && line.Address != nullptr && !LaunchExternal(line.Address)) {
+                    // Without a browser the user can still copy the address.
+                    ShowNotice(" Authors", std::string("No web browser could be opened for this link. Its address:\n\n") +
+                                               line.Address);
                 }
             }
             if (control == kOkButton) {

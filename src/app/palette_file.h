@@ -14,7 +14,10 @@ struct PaletteFileContents {
 };
 
 // Reads a palette text file in full (through text file number 0). Lines end at CR, LF,
-// CR LF or a zero byte; numbers are read as ParseInteger reads them. Returns false with a
-// reason naming the line when the file cannot be opened, ends before its N entries, or
-// holds a channel value outside 0..255; `out` is then unspecified.
+// CR LF or a zero byte; a UTF-8 byte-order mark at the start is skipped; numbers are read
+// as ParseInteger reads them. Returns false with a reason (naming the line where there is
+// one) when the file cannot be opened, is not UTF-8 text (UTF-16, control characters,
+// malformed UTF-8 or a line longer than 4096 bytes among the lines read), its first line
+// is not a number, it ends before its N entries, or it holds a channel value outside
+// 0..255; `out` is then unspecified.
 bool ReadPaletteFile(const std::string& path, PaletteFileContents& out, std::string& error);

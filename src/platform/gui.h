@@ -14,7 +14,8 @@
 // Starts the window system (creates the Qt application). Safe to call more than once.
 void StartPlatform();
 bool PlatformStarted();
-// Closes every window, control and menu and drops queued events.
+// Closes every window, control and menu, drops queued events and forgets the folder of
+// the last file dialog.
 void ReleasePlatform();
 
 // ---- windows -------------------------------------------------------------------------------
@@ -118,7 +119,8 @@ void ProcessPendingPaint();
 
 // ---- dialogs -----------------------------------------------------------------------------------
 // filter: "desc|pattern|desc|pattern..."; returns the chosen path as typed (no extension
-// added, no overwrite question), empty on cancel.
+// added, no overwrite question), empty on cancel. A dialog opens in the folder the last
+// file dialog of the run was left in; the first in the user's picture folder, or home.
 std::string ShowOpenFileDialog(const std::string& title, const std::string& initial, const std::string& filter);
 std::string ShowSaveFileDialog(const std::string& title, const std::string& initial, const std::string& filter);
 // 0-based index of the filter chosen in the last file dialog; -1 after a cancel.
@@ -127,5 +129,6 @@ std::int64_t GetChosenFilterIndex();
 bool ShowMessageBox(const std::string& title, const std::string& text);
 // A notice with one OK button.
 void ShowNotice(const std::string& title, const std::string& text);
-// Opens a web address with the system's default handler, without waiting.
-void LaunchExternal(const std::string& address);
+// Opens a web address with the system's default handler, without waiting; false when no
+// handler could be started.
+bool LaunchExternal(const std::string& address);

@@ -348,6 +348,8 @@ void ReleasePlatform() {
     L().ChosenFilter = -1;
     L().FileAnswers.clear();
     L().BoxAnswers.clear();
+    L().LaunchesFail = false;
+    L().DialogFolder.clear();
     if (L().Started) PumpQt(false);
 }
 

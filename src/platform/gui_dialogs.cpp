@@ -1,10 +1,19 @@
 // Modal file dialogs, message boxes and opening web addresses.
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QListView>
+#include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTreeView>
 #include <QUrl>
 
 #include <algorithm>
@@ -28,18 +37,6 @@ struct ModalScope {
     ModalScope& operator=(const ModalScope&) = delete;
 };
 
-// "desc|pattern|desc|pattern" -> Qt name filters "desc (pattern pattern)".
-QStringList NameFilters(const std::string& filter) {
-    const QStringList parts = ToQ(filter).split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << parts[i] + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')');
-    }
-    return filters;
-}
-
 QWidget* DialogParent() {
     QWidget* active = QApplication::activeWindow();
     if (active != nullptr) return active;
@@ -49,38 +46,57 @@ QWidget* DialogParent() {
 }
 
 void Record(const char* kind, const std::string& title, const std::string& text) {
-    L().Shown.push_back(driver::ShownDialog{kind, title, text});
+    L().Shown.push_back(driver::ShownDialog{kind, title, text, {}, {}});
+}
+
+std::string FromQ(const QString& s) { return s.toStdString(); }
+
+// The folder itself when it exists, else its nearest existing parent; empty when none.
+QString NearestExistingFolder(const QString& path) {
+    if (path.isEmpty()) return QString();
+    QString folder = QDir::cleanPath(QDir(path).absolutePath());
+    for (;;) {
+        if (QFileInfo(folder).isDir()) return folder;
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder) return QString();
+        folder = parent;
+    }
 }
 
 std::string FileDialog(bool save, const std::string& title, const std::string& initial, const std::string& filter) {
     ModalScope modal;
+    const QStringList filters = NameFilters(filter);
+    QString folder = StartFolder();
+    QString initialName;
+    if (!initial.empty()) {
+        const QFileInfo info(ToQ(initial));
+        if (info.isDir())
+            folder = info.absoluteFilePath();
+        else
+            initialName = ToQ(initial);
+    }
     Record(save ? "save" : "open", title, filter);
+    for (const QString& f : filters) L().Shown.back().Filters.push_back(FromQ(f));
+    L().Shown.back().Folder = FromQ(folder);
+
     if (!L().FileAnswers.empty()) {
         const FileAnswer answer = L().FileAnswers.front();
         L().FileAnswers.pop_front();
         L().ChosenFilter = answer.Path.empty() ? -1 : answer.FilterIndex;
+        if (!answer.Path.empty()) L().DialogFolder = FromQ(QFileInfo(ToQ(answer.Path)).absolutePath());
         return answer.Path;
     }
     L().ChosenFilter = -1;
     if (UnattendedPlatform()) return std::string();  // nobody to answer: a cancel
 
     QFileDialog dialog(DialogParent(), ToQ(title));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    // The open dialog takes a typed name of a file that does not exist yet.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = NameFilters(filter);
-    if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    if (!initial.empty()) {
-        const QFileInfo info(ToQ(initial));
-        if (info.isDir())
-            dialog.setDirectory(info.absoluteFilePath());
-        else
-            dialog.selectFile(ToQ(initial));
-    }
-    if (dialog.exec() != QDialog::Accepted) return std::string();
-    const QStringList files = dialog.selectedFiles();
+    PrepareFileDialog(dialog, save, filters, folder);
+    if (!initialName.isEmpty()) dialog.selectFile(initialName);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const QStringList files = accepted ? dialog.selectedFiles() : QStringList();
+    // The next dialog opens where the user left this one: by the chosen name's folder, or
+    // where a cancelled dialog was showing.
+    L().DialogFolder = FromQ(files.isEmpty() ? dialog.directory().absolutePath() : QFileInfo(files.first()).absolutePath());
     if (files.isEmpty()) return std::string();
     const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
     L().ChosenFilter = filters.isEmpty() ? 0 : std::max<qsizetype>(index, 0);
@@ -88,6 +104,81 @@ std::string FileDialog(bool save, const std::string& title, const std::string& i
 }
 
 }  // namespace
+
+QStringList NameFilters(const std::string& filter) {
+    const QStringList parts = ToQ(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        const QString shown = QLatin1Char('(') + patterns.simplified() + QLatin1Char(')');
+        // "PNG (*.png)|*.png" names its patterns already.
+        if (parts[i].simplified().endsWith(shown))
+            filters << parts[i];
+        else
+            filters << parts[i] + QLatin1Char(' ') + shown;
+    }
+    return filters;
+}
+
+QString StartFolder() {
+    const QString last = NearestExistingFolder(ToQ(L().DialogFolder));
+    if (!last.isEmpty()) return last;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return QFileInfo(pictures).absoluteFilePath();
+    return QDir::homePath();
+}
+
+void PrepareFileDialog(QFileDialog& dialog, bool save, const QStringList& filters, const QString& folder) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // The open dialog takes a typed name of a file that does not exist yet.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Qt remembers the last view of its dialogs between runs; this one always lists details.
+    dialog.setViewMode(QFileDialog::Detail);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    dialog.setDirectory(folder);
+
+    // The name column takes what the others leave; size, type and date are as wide as the
+    // widest text each shows.
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    QHeaderView* header = tree != nullptr ? tree->header() : nullptr;
+    if (header != nullptr && header->count() > 0) {
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    // Room for a long name beside a size, a type and a date, each with its margins, next
+    // to the list of places; never wider than the screen.
+    const QFontMetrics fm(tree != nullptr ? tree->font() : dialog.font());
+    const QLocale locale;
+    const QStringList samples = {
+        QStringLiteral("A picture with a rather long name 2024.jpeg"),
+        locale.formattedDataSize(1023 * 1024 + 1000),
+        QStringLiteral("Windows BMP image"),
+        locale.toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59)), QLocale::ShortFormat),
+    };
+    const int padding = 4 * fm.horizontalAdvance(QLatin1Char('x'));
+    int columns = 0;
+    for (const QString& sample : samples) columns += fm.horizontalAdvance(sample) + padding;
+    // The list of places as wide as its widest name (Qt remembers a width between runs).
+    auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    const int placesWidth =
+        places != nullptr ? places->sizeHintForColumn(0) + 2 * places->frameWidth() + padding : 0;
+    int width = std::max(dialog.sizeHint().width(), placesWidth + columns + 8 * fm.height());
+    int height = std::max(dialog.sizeHint().height(), 30 * fm.height());
+    if (const QScreen* screen = dialog.screen(); screen != nullptr) {
+        width = std::min(width, screen->availableGeometry().width());
+        height = std::min(height, screen->availableGeometry().height());
+    }
+    dialog.resize(width, height);
+    if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+        splitter != nullptr && places != nullptr && splitter->count() == 2)
+        splitter->setSizes({placesWidth, std::max(width - placesWidth, 0)});
+}
+
 }  // namespace gui
 
 using namespace gui;
@@ -123,11 +214,14 @@ void ShowNotice(const std::string& title, const std::string& text) {
     if (UnattendedPlatform()) return;
     QMessageBox box(QMessageBox::Information, ToQ(title), ToQ(text), QMessageBox::Ok, DialogParent());
     box.setTextFormat(Qt::PlainText);
+    // A name or an address in the text can be copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
 }
 
-void LaunchExternal(const std::string& address) {
+bool LaunchExternal(const std::string& address) {
     L().Launched.push_back(address);
-    if (UnattendedPlatform()) return;
-    QDesktopServices::openUrl(QUrl(ToQ(address)));
+    if (L().LaunchesFail) return false;
+    if (UnattendedPlatform()) return true;
+    return QDesktopServices::openUrl(QUrl(ToQ(address)));
 }

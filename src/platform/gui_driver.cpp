@@ -138,6 +138,7 @@ void AnswerNextMessageBox(bool yes) { L().BoxAnswers.push_back(yes); }
 const std::vector<ShownDialog>& ShownDialogs() { return L().Shown; }
 void ClearShownDialogs() { L().Shown.clear(); }
 const std::vector<std::string>& LaunchedAddresses() { return L().Launched; }
+void MakeLaunchesFail(bool fail) { L().LaunchesFail = fail; }
 
 std::vector<std::int64_t> OpenWindows() {
     std::vector<std::int64_t> ids;
@@ -201,6 +202,11 @@ ControlInfo Control(std::int64_t id) {
             break;
     }
     return info;
+}
+
+QWidget* ControlWidget(std::int64_t id) {
+    gui::Control* c = FindControl(id);
+    return c != nullptr ? c->Widget.data() : nullptr;
 }
 
 std::vector<ControlInfo> Controls(std::int64_t windowId) {

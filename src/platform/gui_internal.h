@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <deque>
@@ -16,6 +18,8 @@
 #include "platform/test_driver.h"
 
 class QAction;
+class QFileDialog;
+class QFont;
 class QEventLoop;
 class QMenu;
 class QMenuBar;
@@ -31,6 +35,11 @@ constexpr std::int64_t kModelScreenHeight = 1080;
 constexpr int kModelMenuBarHeight = 20;
 // Width of a sunken image view's border on each side.
 constexpr std::int64_t kSunkenViewBorder = 2;
+// The font of every window, menu and control: a narrow face, so that the longest lines of
+// the information windows fit their labels. fonts-liberation installs it; a fixed pixel
+// size keeps every text as wide on every screen as the window's fixed layout expects.
+constexpr const char* kProgramFontFamily = "Liberation Sans Narrow";
+constexpr int kProgramFontPixels = 13;
 
 struct Window {
     std::int64_t Id = 0;
@@ -124,6 +133,9 @@ struct Layer {
     std::deque<bool> BoxAnswers;
     std::vector<driver::ShownDialog> Shown;
     std::vector<std::string> Launched;
+    bool LaunchesFail = false;  // the driver's stand-in for a system without a browser
+
+    std::string DialogFolder;  // where the last file dialog was left; empty before the first
 };
 
 Layer& L();
@@ -151,7 +163,9 @@ void DispatchPending();
 bool UnattendedPlatform();
 
 // ---- the Qt mirror (gui_widgets.cpp) ------------------------------------------------------
+// Creates the application when none exists and gives it the program's style and font.
 void CreateApplication();
+QFont ProgramFont();
 int MeasureMenuBarHeight();
 void RealizeWindow(Window& w);
 void LayoutWindow(Window& w);
@@ -183,6 +197,16 @@ void QuitWakeLoop();
 // The real frame's outer left/top and inner size; false when the window has no frame.
 bool RealFrameGeometry(const Window& w, std::int64_t& left, std::int64_t& top, std::int64_t& width,
                        std::int64_t& innerHeight);
+
+// ---- file dialogs (gui_dialogs.cpp) ---------------------------------------------------------
+// "desc|pattern|desc|pattern..." as the dialog lists it: "desc (patterns)", or the
+// description alone when it already ends in its patterns.
+QStringList NameFilters(const std::string& filter);
+// Where the next file dialog opens: the folder the last one was left in (or its nearest
+// existing parent), else the user's picture folder when there is one, else home.
+QString StartFolder();
+// Gives a file dialog its mode, filters, folder and a width that shows its columns whole.
+void PrepareFileDialog(QFileDialog& dialog, bool save, const QStringList& filters, const QString& folder);
 
 // "&" shown literally in menus and buttons.
 std::string EscapeMnemonics(const std::string& text);

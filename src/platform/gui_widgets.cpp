@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -161,13 +162,29 @@ bool UnattendedPlatform() {
 
 // ---- application and event pumping ------------------------------------------------------------
 
+QFont ProgramFont() {
+    QFont font(QString::fromLatin1(kProgramFontFamily));
+    font.setPixelSize(kProgramFontPixels);
+    return font;
+}
+
 void CreateApplication() {
-    if (QCoreApplication::instance() != nullptr) return;
-    static int argc = 1;
-    static char name[] = "mosswick";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "mosswick";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+    // One look on every desktop: the style decides the margins around every text, and a
+    // desktop theme may give menus, labels and buttons fonts of its own, which the
+    // program's font replaces.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    const QFont font = ProgramFont();
+    QApplication::setFont(font);
+    for (const char* widgetClass : {"QMenu", "QMenuBar", "QMenuItem", "QLabel", "QPushButton", "QCheckBox"})
+        QApplication::setFont(font, widgetClass);
 }
 
 int MeasureMenuBarHeight() {

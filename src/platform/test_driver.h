@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace driver {
 
 enum class ControlKind { None, TextLabel, ImageView, ImageButton, PushButton, CheckBox, ProgressBar, ScrollBar };
@@ -50,16 +52,23 @@ struct ShownDialog {
     std::string Kind;  // "open", "save", "question", "notice"
     std::string Title;
     std::string Text;  // message text, or the filter list of a file dialog
+    std::vector<std::string> Filters;  // file dialogs: the filters as the dialog lists them
+    std::string Folder;                // file dialogs: the folder it opens in
 };
 const std::vector<ShownDialog>& ShownDialogs();
 void ClearShownDialogs();
 // Web addresses opened with LaunchExternal.
 const std::vector<std::string>& LaunchedAddresses();
+// From now on LaunchExternal finds no browser and reports the failure (as on a system
+// without one), until called with false or until ReleasePlatform.
+void MakeLaunchesFail(bool fail);
 
 // Read back
 std::vector<std::int64_t> OpenWindows();
 std::string WindowTitle(std::int64_t windowId);
 ControlInfo Control(std::int64_t id);  // Kind None when missing
+// The widget that shows a control; nullptr when missing or before the window system runs.
+QWidget* ControlWidget(std::int64_t id);
 std::vector<ControlInfo> Controls(std::int64_t windowId);
 std::vector<MenuItemInfo> MenuItems(std::int64_t windowId);  // in menu order, as built
 bool MenuItemChecked(std::int64_t itemId);

@@ -75,7 +75,13 @@ bool WriteTextLine(std::int64_t fileNumber, const std::string& text) {
 }
 
 std::string ReadTextLine(std::int64_t fileNumber) {
+    bool tooLong = false;
+    return ReadTextLineUpTo(fileNumber, std::string::npos, tooLong);
+}
+
+std::string ReadTextLineUpTo(std::int64_t fileNumber, std::size_t maxBytes, bool& tooLong) {
     std::string line;
+    tooLong = false;
     TextFile* file = Find(fileNumber);
     if (!file || !file->Handle || file->Writing) return line;
     for (;;) {
@@ -86,9 +92,27 @@ std::string ReadTextLine(std::int64_t fileNumber) {
             if (next != '\n' && next != EOF) std::ungetc(next, file->Handle);
             break;
         }
+        if (line.size() >= maxBytes) {
+            std::ungetc(c, file->Handle);
+            tooLong = true;
+            break;
+        }
         line.push_back(static_cast<char>(c));
     }
     return line;
+}
+
+std::string PeekBytes(std::int64_t fileNumber, std::size_t count) {
+    std::string bytes;
+    TextFile* file = Find(fileNumber);
+    if (!file || !file->Handle || file->Writing) return bytes;
+    const long at = std::ftell(file->Handle);
+    if (at < 0) return bytes;
+    bytes.resize(count);
+    bytes.resize(std::fread(bytes.data(), 1, count, file->Handle));
+    std::clearerr(file->Handle);
+    if (std::fseek(file->Handle, at, SEEK_SET) != 0) bytes.clear();
+    return bytes;
 }
 
 bool EndOfFile(std::int64_t fileNumber) {

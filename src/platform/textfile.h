@@ -10,6 +10,12 @@ bool OpenFileForReading(std::int64_t fileNumber, const std::string& path);
 bool WriteTextLine(std::int64_t fileNumber, const std::string& text);
 // A line asked for after the end reads as empty.
 std::string ReadTextLine(std::int64_t fileNumber);
+// The same, but a line of more than `maxBytes` bytes gives its first `maxBytes` bytes and
+// sets `tooLong`; the rest of it stays unread.
+std::string ReadTextLineUpTo(std::int64_t fileNumber, std::size_t maxBytes, bool& tooLong);
+// Up to `count` bytes from where reading stands, as they are (zero bytes included),
+// without moving on.
+std::string PeekBytes(std::int64_t fileNumber, std::size_t count);
 bool EndOfFile(std::int64_t fileNumber);
 // Flushes and closes; returns false when the data could not be written in full.
 bool FlushAndCloseFile(std::int64_t fileNumber);

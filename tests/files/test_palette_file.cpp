@@ -134,10 +134,13 @@ TEST_F(PaletteFile, TheReaderTakesEveryFormTheFileMayHave) {
         {"lines after the last entry are not read", "1\n\n1\n2\n3\n\n300\n-1\nrubbish\n", 1, {{1, 2, 3}}},
         {"N of 0 reads one entry", "0\n\n10\n20\n30\n\n", 1, {{10, 20, 30}}},
         {"a negative N reads one entry", "-5\n\n10\n20\n30\n\n", 1, {{10, 20, 30}}},
-        {"N without digits reads one entry", "many\n\n10\n20\n30\n\n", 1, {{10, 20, 30}}},
         {"N in hex", "$2\n\n1\n2\n3\n\n4\n5\n6\n\n", 2, {{1, 2, 3}, {4, 5, 6}}},
         {"N of 1000 reads 512 entries", "1000\n\n" + fiveHundredTwelve, 512, {}},
         {"an N of 30 digits saturates and reads 512 entries", "123456789012345678901234567890\n\n" + fiveHundredTwelve, 512, {}},
+        {"a UTF-8 byte-order mark is skipped", "\xEF\xBB\xBF" + PaletteText(two), 2, two},
+        {"a byte-order mark before a blank and a sign", "\xEF\xBB\xBF +2\r\r1\r2\r3\r\r4\r5\r6\r\r", 2, {{1, 2, 3}, {4, 5, 6}}},
+        {"UTF-8 text in a skipped line", "1\nvert \xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA8\n1\n2\n3\n\n", 1, {{1, 2, 3}}},
+        {"the bytes after entry N are not looked at", "1\n\n1\n2\n3\n\n\x89PNG\x01\xFF", 1, {{1, 2, 3}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -241,6 +244,70 @@ TEST_F(PaletteFile, RejectedFilesChangeNothing) {
         EXPECT_EQ(State.CustomPaletteLoaded, 1);
         EXPECT_EQ(CheckedPaletteItems(), std::vector<std::int64_t>{3});
         EXPECT_FALSE(driver::MenuItemGreyed(65));
+    }
+}
+
+// Files that are not palette text: binary files, UTF-16 text and text without a count.
+// Each is refused with a notice naming the file and why, and changes nothing.
+TEST_F(PaletteFile, FilesThatAreNotPaletteTextAreRefused) {
+    const std::vector<Entry> custom = {{1, 2, 3}, {4, 5, 6}};
+    WriteText(P("custom.txt"), PaletteText(custom));
+    LoadPalette(P("custom.txt"));
+    ASSERT_EQ(State.CustomPaletteCount, 2);
+    Choose(3);
+    PretendPalette(SomeEntries(4, 7));
+    const auto customRows = State.CustomPalette;
+    const auto currentRows = State.PaletteTable;
+
+    // The same two-entry palette as other programs might save it.
+    const auto utf16 = [](const std::string& text, bool bigEndian, bool mark) {
+        std::string out = mark ? (bigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE")) : std::string();
+        for (char c : text) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return out;
+    };
+    const std::string two = PaletteText({{200, 100, 50}, {7, 8, 9}});
+    std::string pngStart = "\x89PNG\r\n\x1A\n";
+    pngStart += std::string("\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 25);
+    struct Case {
+        const char* Why;
+        std::string Text;
+        std::string MustSay;
+    };
+    const Case cases[] = {
+        {"UTF-16, little-endian with its mark", utf16(two, false, true), "UTF-16"},
+        {"UTF-16, big-endian with its mark", utf16(two, true, true), "UTF-16"},
+        {"UTF-16, little-endian without a mark", utf16(two, false, false), "UTF-16"},
+        {"UTF-16, big-endian without a mark", utf16(two, true, false), "UTF-16"},
+        {"the start of a PNG file", pngStart, "not a text file (line 1 holds the byte 137 at position 1"},
+        {"zero bytes only", std::string(64, '\0'), "first line, the number of entries, is not a number"},
+        {"control bytes in a value line", std::string("1\n\n1\n\x01\x02\n3\n\n"), "not a text file (line 4 holds the byte 1"},
+        {"a Latin-1 byte in a skipped line", "1\ngr\xFCn\n1\n2\n3\n\n", "not a text file (line 2 holds the byte 252 at position 3"},
+        {"a truncated UTF-8 sequence", "2\n\n1\n2\n3\n\xE2\x82\n4\n5\n6\n\n", "line 6 holds the byte 226"},
+        {"an overlong UTF-8 form", "1\n\n\xC0\xB1\n2\n3\n\n", "line 3 holds the byte 192"},
+        {"a first line of words", "many\n\n10\n20\n30\n\n", "first line, the number of entries, is not a number"},
+        {"a first line with a sign alone", "-\n\n10\n20\n30\n\n", "is not a number"},
+        {"a first line of \"$\" without hex digits", "$g\n\n10\n20\n30\n\n", "is not a number"},
+        {"a byte-order mark and then words", "\xEF\xBB\xBF" "colours\n\n1\n2\n3\n\n", "is not a number"},
+        {"an empty first line", "\n2\n\n1\n2\n3\n\n", "is not a number"},
+        {"a line of 5000 digits", "1\n\n" + std::string(5000, '7') + "\n2\n3\n\n", "line 3 is longer than 4096 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        driver::ClearShownDialogs();
+        WriteText(P("odd.txt"), c.Text);
+        LoadPalette(P("odd.txt"));
+        RunPasses();
+        const auto notices = Notices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].Title, "LOAD Palette");
+        EXPECT_NE(notices[0].Text.find(P("odd.txt")), std::string::npos) << notices[0].Text;
+        EXPECT_NE(notices[0].Text.find(c.MustSay), std::string::npos) << notices[0].Text;
+        EXPECT_EQ(State.PaletteCount, 4);
+        EXPECT_EQ(State.PaletteTable, currentRows);
+        EXPECT_EQ(State.CustomPalette, customRows);
+        EXPECT_EQ(State.CustomPaletteCount, 2);
+        EXPECT_EQ(State.CustomPaletteLoaded, 1);
+        EXPECT_EQ(CheckedPaletteItems(), std::vector<std::int64_t>{3});
     }
 }
 

@@ -1,9 +1,25 @@
 // Menus with icons and marks, dialogs and message boxes, and opening web addresses.
 #include <QAction>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QThread>
+#include <QTreeView>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "gui_fixture.h"
+#include "platform/gui_internal.h"
+
+namespace fs = std::filesystem;
 
 class Menus : public GuiTest {
 protected:
@@ -182,4 +198,164 @@ TEST_F(Dialogs, LaunchExternalOnlyRecordsUnderTest) {
     LaunchExternal("https://example.org/mosswick");
     ASSERT_EQ(driver::LaunchedAddresses().size(), before + 1);
     EXPECT_EQ(driver::LaunchedAddresses().back(), "https://example.org/mosswick");
+}
+
+TEST_F(Dialogs, LaunchExternalReportsAFailedLaunch) {
+    EXPECT_TRUE(LaunchExternal("https://example.org/a"));
+    driver::MakeLaunchesFail(true);
+    EXPECT_FALSE(LaunchExternal("https://example.org/b"));
+    EXPECT_EQ(driver::LaunchedAddresses().back(), "https://example.org/b");  // it was tried
+    ReleasePlatform();
+    EXPECT_TRUE(LaunchExternal("https://example.org/c"));
+}
+
+// What a file dialog lists for the filter lists of the program's commands and for the
+// other forms a filter list may take: each filter once, with its patterns.
+struct FilterCase {
+    const char* Name;
+    const char* Filter;
+    std::vector<std::string> Listed;
+};
+
+const FilterCase kFilterCases[] = {
+    {"AllFilesNamesItsPattern", "All files (*.*)|*.*", {"All files (*.*)"}},
+    {"SaveImageNamesItsPatterns", "PNG (*.png)|*.png|BMP (*.bmp)|*.bmp|JPG (*.jpg)|*.jpg",
+     {"PNG (*.png)", "BMP (*.bmp)", "JPG (*.jpg)"}},
+    {"BareDescriptionsGetTheirPatterns", "PNG|*.png|JPEG|*.jpg;*.jpeg", {"PNG (*.png)", "JPEG (*.jpg *.jpeg)"}},
+    {"SeveralPatternsNamedOnce", "JPEG (*.jpg *.jpeg)|*.jpg;*.jpeg", {"JPEG (*.jpg *.jpeg)"}},
+    {"OtherPatternsThanNamed", "Pictures (*.png)|*.png;*.bmp", {"Pictures (*.png) (*.png *.bmp)"}},
+    {"NoPattern", ".TXT", {}},
+};
+
+class DialogFilters : public GuiTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(DialogFilters, EachFilterIsListedOnce) {
+    driver::AnswerNextFileDialog("");
+    ShowOpenFileDialog("Open", "", GetParam().Filter);
+    ShowSaveFileDialog("Save", "", GetParam().Filter);
+    const auto& shown = driver::ShownDialogs();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const driver::ShownDialog& dialog : shown) {
+        EXPECT_EQ(dialog.Text, GetParam().Filter);
+        EXPECT_EQ(dialog.Filters, GetParam().Listed) << dialog.Kind;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogFilters, ::testing::ValuesIn(kFilterCases),
+                         [](const ::testing::TestParamInfo<FilterCase>& info) { return info.param.Name; });
+
+// The start folder of file dialogs, with a home folder of the test's own.
+class DialogFolders : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        root_ = fs::temp_directory_path() /
+                ("mosswick-dialog-folders-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        fs::remove_all(root_);
+        fs::create_directories(Home());
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("HOME", Home().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (Home() / ".config").c_str(), 1);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+        GuiTest::TearDown();
+    }
+
+    fs::path Home() const { return root_ / "home"; }
+    fs::path Folder(const std::string& name) const {
+        fs::create_directories(root_ / name);
+        return root_ / name;
+    }
+
+    // Shows a dialog that the driver answers with `answer`; returns the folder it opened in.
+    static std::string OpenedIn(const std::string& answer, bool save = false) {
+        driver::AnswerNextFileDialog(answer);
+        if (save)
+            ShowSaveFileDialog("Save", "", "PNG|*.png");
+        else
+            ShowOpenFileDialog("Open", "", "PNG|*.png");
+        return driver::ShownDialogs().back().Folder;
+    }
+
+    fs::path root_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(DialogFolders, TheFirstDialogOpensInThePictureFolderOrElseAtHome) {
+    EXPECT_EQ(OpenedIn(""), Home().string());
+    fs::create_directories(Home() / "Pictures");
+    EXPECT_EQ(OpenedIn(""), (Home() / "Pictures").string());  // a cancel moves nothing
+}
+
+TEST_F(DialogFolders, EveryDialogOpensWhereTheLastOneWasLeft) {
+    fs::create_directories(Home() / "Pictures");
+    const fs::path a = Folder("a"), b = Folder("b with blanks"), deep = Folder("b with blanks/deep/er");
+    EXPECT_EQ(OpenedIn((a / "new name.png").string()), (Home() / "Pictures").string());
+    EXPECT_EQ(OpenedIn(""), a.string());  // a typed name of a file that does not exist
+    EXPECT_EQ(OpenedIn((b / "x.png").string(), true), a.string());  // a cancel moved nothing
+    EXPECT_EQ(OpenedIn((deep / "y.png").string()), b.string());    // save and open alike
+    fs::remove_all(b / "deep");
+    EXPECT_EQ(OpenedIn(""), b.string());  // the nearest folder that still exists
+    ReleasePlatform();
+    EXPECT_EQ(OpenedIn(""), (Home() / "Pictures").string());
+}
+
+// A real dialog (shown, not run) opens wide enough for its columns: every column is as
+// wide as its widest entry and all of them fit the view.
+TEST_F(DialogFolders, TheDialogShowsItsColumnsWhole) {
+    const fs::path folder = Folder("pictures");
+    const auto write = [&](const std::string& name, std::size_t bytes) {
+        std::ofstream(folder / name, std::ios::binary) << std::string(bytes, 'x');
+    };
+    write("holiday.png", 264);
+    write("A scan of a slide, 1987.bmp", 1200000);
+    write("IMG_20240817_183455.jpeg", 3 * 1024 * 1024 + 12345);
+    write("notes.txt", 12);
+    fs::create_directories(folder / "Older pictures");
+
+    QFileDialog dialog(nullptr, QStringLiteral("LOAD Image"));
+    gui::PrepareFileDialog(dialog, false, gui::NameFilters("All files (*.*)|*.*"),
+                           QString::fromStdString(folder.string()));
+    dialog.show();
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr);
+    const QAbstractItemModel* model = tree->model();
+    // The folder is read in the background: wait until every row shows its type.
+    const auto complete = [&] {
+        const QModelIndex root = tree->rootIndex();
+        if (model->rowCount(root) != 5) return false;
+        for (int row = 0; row < 5; ++row)
+            if (model->index(row, 2, root).data().toString().isEmpty()) return false;
+        return true;
+    };
+    for (int i = 0; i < 1000 && !complete(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    ASSERT_TRUE(complete());
+    QCoreApplication::processEvents();
+
+    const QHeaderView* header = tree->header();
+    ASSERT_EQ(header->count(), 4);
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        // (QTreeView hides the public measure of QAbstractItemView.)
+        EXPECT_GE(header->sectionSize(column), static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(column))
+            << model->headerData(column, Qt::Horizontal).toString().toStdString();
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+        total += header->sectionSize(column);
+    }
+    EXPECT_LE(total, tree->viewport()->width());
+    dialog.hide();
 }

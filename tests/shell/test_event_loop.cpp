@@ -137,6 +137,22 @@ TEST_F(ShellTest, ButtonsAndCommandsWithoutPreconditionsChangeNothing) {
     EXPECT_EQ(driver::OpenWindows(), std::vector<std::int64_t>{0});
 }
 
+TEST_F(ShellTest, FileCommandsListEachFilterOnceAndOpenWhereTheLastDialogWasLeft) {
+    driver::ClearShownDialogs();
+    driver::AnswerNextFileDialog("/no such folder/picture.png");
+    Choose(1);    // "Load Image "
+    driver::AnswerNextFileDialog("");
+    Choose(101);  // "Load Palette ", cancelled
+    const auto& shown = driver::ShownDialogs();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0].Title, "LOAD Image");
+    EXPECT_EQ(shown[0].Filters, std::vector<std::string>{"All files (*.*)"});
+    EXPECT_EQ(shown.back().Title, "LOAD Palette");
+    EXPECT_EQ(shown.back().Filters, std::vector<std::string>{"All files (*.*)"});
+    // "/no such folder" is gone: the palette dialog opens in its nearest existing parent.
+    EXPECT_EQ(shown.back().Folder, "/");
+}
+
 // Puts every setting that "Default Settings " touches away from its default, and draws
 // the set markers through a rebuild.
 void ChangeEverything() {

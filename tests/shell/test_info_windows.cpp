@@ -115,6 +115,35 @@ TEST_F(ShellTest, AuthorsWindowOpensItsAddresses) {
     EXPECT_EQ(driver::OpenWindows(), std::vector<std::int64_t>{0});
 }
 
+TEST_F(ShellTest, AuthorsLinkWithoutABrowserShowsItsAddress) {
+    RunPasses();
+    driver::ClearShownDialogs();
+    driver::MakeLaunchesFail(true);
+    const std::size_t before = driver::LaunchedAddresses().size();
+    VisitInformationWindow(28, [] {
+        driver::ClickControl(6036);
+        driver::ClickControl(6035);  // a line without an address
+        driver::ClickControl(kOk);
+    });
+    ASSERT_EQ(driver::LaunchedAddresses().size(), before + 1);
+    const std::string address = driver::LaunchedAddresses().back();
+    const std::vector<driver::ShownDialog> shown = driver::ShownDialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Kind, "notice");
+    EXPECT_NE(shown[0].Text.find(address), std::string::npos) << shown[0].Text;
+    EXPECT_EQ(driver::OpenWindows(), std::vector<std::int64_t>{0});
+
+    // With a browser the link shows nothing.
+    driver::MakeLaunchesFail(false);
+    driver::ClearShownDialogs();
+    VisitInformationWindow(28, [] {
+        driver::ClickControl(6043);
+        driver::ClickControl(kOk);
+    });
+    EXPECT_EQ(driver::LaunchedAddresses().size(), before + 2);
+    EXPECT_TRUE(driver::ShownDialogs().empty());
+}
+
 TEST_F(ShellTest, MainWindowCloseBoxClosesOnlyTheInformationWindow) {
     RunPasses();
     VisitInformationWindow(28, [] { driver::RequestClose(0); });

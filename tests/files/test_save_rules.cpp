@@ -1,0 +1,320 @@
+// Both save commands keep the file system's rules: read-only files and folders, hard
+// links, symbolic links (dangling ones included) and an owner of the file. The checks are
+// the program's own, so these tests mean the same run by the superuser.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "files/files_fixture.h"
+#include "platform/safe_write.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the converted picture looks like in a PNG file written by the program.
+fixtures::Bytes PngOf(const Picture& picture) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(EncodePicture(picture, ImageFormatPng, bytes, error)) << error;
+    return bytes;
+}
+
+struct stat Stat(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+mode_t Mode(const std::string& path) { return Stat(path).st_mode & 07777; }
+
+// A save through either command, the question answered Yes when it comes.
+enum class Command { Picture, Palette };
+
+class SaveRules : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        WritePicture(P("source.png"), fixtures::SmoothPicture(40, 30));
+        LoadImage(P("source.png"));
+        ASSERT_EQ(State.ImageLoaded, 1);
+        converted = fixtures::NoisyPicture(21, 13, 7);
+        PretendConverted(converted);
+        State.PaletteCount = 2;
+        State.PaletteTable[1] = {0, 1, 2, 3};
+        State.PaletteTable[2] = {0, 250, 251, 252};
+        RunPasses();
+        driver::ClearShownDialogs();
+    }
+    void TearDown() override {
+        FailInPlaceCopiesForTesting(0, 0);
+        // A folder made read-only by a test is opened again, so that it can be removed.
+        for (const auto& entry : fs::recursive_directory_iterator(folder.Folder())) {
+            if (fs::is_directory(entry.symlink_status())) chmod(entry.path().c_str(), 0755);
+        }
+        FilesTest::TearDown();
+    }
+
+    void Save(Command command, const std::string& path) {
+        if (command == Command::Picture) {
+            SaveImage(path, 0, {true});
+        } else {
+            SavePalette(path, {true});
+        }
+    }
+    static std::string Written(Command command) {
+        return command == Command::Picture ? "" : "2\r\n\r\n1\r\n2\r\n3\r\n\r\n250\r\n251\r\n252\r\n\r\n";
+    }
+    // What a successful save of `command` leaves in the file.
+    std::string Expected(Command command) const {
+        if (command == Command::Palette) return Written(command);
+        const fixtures::Bytes png = PngOf(converted);
+        return std::string(png.begin(), png.end());
+    }
+
+    std::set<std::string> Names(const std::string& sub = "") const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.Folder() / sub)) names.insert(entry.path().filename());
+        return names;
+    }
+    // The single notice of the last command: names what it must name.
+    static void ExpectOneNotice(const std::vector<std::string>& mustSay) {
+        const auto notices = Notices();
+        ASSERT_EQ(notices.size(), 1u);
+        for (const std::string& text : mustSay) {
+            EXPECT_NE(notices[0].Text.find(text), std::string::npos) << "'" << text << "' in: " << notices[0].Text;
+        }
+    }
+
+    Picture converted;
+};
+
+constexpr Command kBoth[] = {Command::Picture, Command::Palette};
+const char* NameOf(Command c) { return c == Command::Picture ? "picture" : "palette"; }
+const char* FileOf(Command c) { return c == Command::Picture ? "pic.png" : "pal.txt"; }
+
+TEST_F(SaveRules, AFileWithoutTheWriteBitIsNotReplaced) {
+    struct Case {
+        mode_t Mode;
+        bool Writable;
+        const char* Why;
+    };
+    const Case cases[] = {
+        {0444, false, "read-only for everyone"},
+        {0400, false, "read-only for its owner"},
+        {0466, false, "the owner's bit decides for the owner, whatever group and others may do"},
+        {0644, true, "the owner may write"},
+        {0600, true, "the owner alone may write"},
+    };
+    for (Command command : kBoth) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(NameOf(command)) + ", " + c.Why);
+            const std::string path = P(FileOf(command));
+            WriteText(path, "old");
+            ASSERT_EQ(chmod(path.c_str(), c.Mode), 0);
+            driver::ClearShownDialogs();
+            Save(command, path);
+            EXPECT_EQ(Questions().size(), 1u) << "the question comes first";
+            if (c.Writable) {
+                EXPECT_TRUE(Notices().empty());
+                EXPECT_EQ(ReadText(path), Expected(command));
+            } else {
+                ExpectOneNotice({path, "read-only"});
+                EXPECT_EQ(ReadText(path), "old");
+            }
+            EXPECT_EQ(Mode(path), c.Mode) << "the permissions stay";
+            EXPECT_EQ(Names(), (std::set<std::string>{"source.png", FileOf(command)})) << "no file is left over";
+            fs::remove(path);
+        }
+    }
+}
+
+TEST_F(SaveRules, AReadOnlyFolderIsNamedAsTheReason) {
+    fs::create_directory(P("shelf"));
+    for (Command command : kBoth) {
+        SCOPED_TRACE(NameOf(command));
+        const std::string existing = P(std::string("shelf/") + FileOf(command));
+        WriteText(existing, "old");
+        ASSERT_EQ(chmod(existing.c_str(), 0644), 0) << "the file itself is writable";
+        ASSERT_EQ(chmod(P("shelf").c_str(), 0555), 0);
+
+        driver::ClearShownDialogs();
+        Save(command, existing);
+        ExpectOneNotice({existing, "the folder " + P("shelf") + " is read-only"});
+        EXPECT_EQ(ReadText(existing), "old");
+
+        driver::ClearShownDialogs();
+        Save(command, P("shelf/new"));  // a new file cannot be made there either
+        ExpectOneNotice({P("shelf/new"), "the folder " + P("shelf") + " is read-only"});
+        EXPECT_EQ(Names("shelf"), (std::set<std::string>{FileOf(command)}));
+
+        ASSERT_EQ(chmod(P("shelf").c_str(), 0755), 0);
+        fs::remove(existing);
+    }
+}
+
+TEST_F(SaveRules, EveryHardLinkSeesTheNewContent) {
+    for (Command command : kBoth) {
+        SCOPED_TRACE(NameOf(command));
+        const std::string path = P(FileOf(command));
+        WriteText(path, "old content that is longer than the palette file, so the copy must cut it to length: "
+                        + std::string(300, 'x'));
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        fs::create_directory(P("other"));
+        fs::create_hard_link(path, P("other/second"));
+        fs::create_hard_link(path, P("third"));
+        const ino_t inode = Stat(path).st_ino;
+
+        driver::ClearShownDialogs();
+        Save(command, path);
+        EXPECT_TRUE(Notices().empty());
+        for (const std::string& name : {path, P("other/second"), P("third")}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(ReadText(name), Expected(command));
+            EXPECT_EQ(Stat(name).st_ino, inode) << "still the same file";
+            EXPECT_EQ(Stat(name).st_nlink, 3u);
+            EXPECT_EQ(Mode(name), 0640u);
+        }
+        EXPECT_EQ(Names(), (std::set<std::string>{"source.png", FileOf(command), "other", "third"}))
+            << "neither the temporary file nor the backup is left";
+        fs::remove_all(P("other"));
+        fs::remove(P("third"));
+        fs::remove(path);
+    }
+}
+
+TEST_F(SaveRules, ADanglingLinkGetsItsTargetCreated) {
+    fs::create_directory(P("real"));
+    struct Case {
+        const char* Why;
+        std::string Link;
+        std::string LinkTo;  // as stored in the link
+        std::string Created;
+    };
+    const Case cases[] = {
+        {"absolute", "abs.png", P("real/abs-target.png"), P("real/abs-target.png")},
+        {"relative to the link's folder", "rel.png", "real/rel-target.png", P("real/rel-target.png")},
+        {"a chain of two links", "chain.png", "abs.png", P("real/abs-target.png")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        fs::remove(P("real/abs-target.png"));
+        fs::create_symlink(c.LinkTo, P(c.Link));
+        driver::ClearShownDialogs();
+        SaveImage(P(c.Link), 0);
+        EXPECT_TRUE(Questions().empty()) << "nothing exists yet";
+        EXPECT_TRUE(Notices().empty());
+        EXPECT_TRUE(fs::is_symlink(P(c.Link))) << "the link stays a link";
+        EXPECT_EQ(fs::read_symlink(P(c.Link)).string(), c.LinkTo);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.Created)));
+        EXPECT_EQ(fixtures::ReadFile(c.Created), PngOf(converted));
+        EXPECT_EQ(Mode(c.Created), 0644u);
+    }
+
+    // The palette file the same way.
+    fs::create_symlink("real/pal-target.txt", P("pal.txt"));
+    SavePalette(P("pal.txt"));
+    EXPECT_TRUE(fs::is_symlink(P("pal.txt")));
+    EXPECT_EQ(ReadText(P("real/pal-target.txt")), Written(Command::Palette));
+}
+
+TEST_F(SaveRules, ALinkThatLeadsNowhereWritableIsRefusedAndKept) {
+    fs::create_symlink(P("gone/pic.png"), P("to-missing-folder.png"));
+    fs::create_symlink("loop-b.png", P("loop-a.png"));
+    fs::create_symlink("loop-a.png", P("loop-b.png"));
+    fs::create_directory(P("locked"));
+    WriteText(P("locked/pic.png"), "old");
+    fs::create_symlink(P("locked/pic.png"), P("to-locked.png"));
+    ASSERT_EQ(chmod(P("locked").c_str(), 0555), 0);
+    WriteText(P("fixed.png"), "old");
+    ASSERT_EQ(chmod(P("fixed.png").c_str(), 0444), 0);
+    fs::create_symlink("fixed.png", P("to-read-only.png"));
+    struct Case {
+        const char* Link;
+        bool Exists;  // the question comes only for a file that exists
+        std::vector<std::string> MustSay;
+    };
+    const Case cases[] = {
+        {"to-missing-folder.png", false, {"the folder does not exist", P("gone/pic.png")}},
+        {"loop-a.png", false, {"too many symbolic links"}},
+        {"to-locked.png", true, {"the folder " + P("locked") + " is read-only"}},
+        {"to-read-only.png", true, {"read-only", P("fixed.png")}},
+    };
+    const auto before = Names();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Link);
+        driver::ClearShownDialogs();
+        if (c.Exists) {
+            SaveImage(P(c.Link), 0, {true});
+        } else {
+            SaveImage(P(c.Link), 0);
+        }
+        EXPECT_EQ(Questions().size(), c.Exists ? 1u : 0u);
+        std::vector<std::string> mustSay = c.MustSay;
+        mustSay.push_back(P(c.Link));
+        ExpectOneNotice(mustSay);
+        EXPECT_TRUE(fs::is_symlink(P(c.Link)));
+    }
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(ReadText(P("locked/pic.png")), "old");
+    EXPECT_EQ(ReadText(P("fixed.png")), "old");
+}
+
+// A copy into a file with several links that breaks off midway: the backup made before
+// goes back in, or, when that fails too, stays and is named.
+TEST_F(SaveRules, AnInPlaceCopyThatBreaksOffLosesNothing) {
+    const std::string old = "old picture bytes " + std::string(200, 'o');
+    WriteText(P("pic.png"), old);
+    fs::create_hard_link(P("pic.png"), P("twin.png"));
+
+    FailInPlaceCopiesForTesting(1, 50);
+    SaveImage(P("pic.png"), 0, {true});
+    ExpectOneNotice({P("pic.png"), "Input/output error", "the old content was written back"});
+    EXPECT_EQ(ReadText(P("pic.png")), old);
+    EXPECT_EQ(ReadText(P("twin.png")), old);
+    EXPECT_EQ(Names(), (std::set<std::string>{"source.png", "pic.png", "twin.png"}));
+
+    driver::ClearShownDialogs();
+    FailInPlaceCopiesForTesting(2, 50);
+    SaveImage(P("pic.png"), 0, {true});
+    ExpectOneNotice({P("pic.png"), "could not be written back", "is kept in " + P(".mosswick-backup-")});
+    std::set<std::string> names = Names();
+    ASSERT_EQ(names.size(), 4u);
+    names.erase("source.png");
+    names.erase("pic.png");
+    names.erase("twin.png");
+    ASSERT_EQ(names.size(), 1u);
+    const std::string backup = *names.begin();
+    EXPECT_EQ(backup.rfind(".mosswick-backup-", 0), 0u) << backup;
+    EXPECT_EQ(ReadText(P(backup)), old) << "the old content is restorable";
+    EXPECT_NE(Notices()[0].Text.find(P(backup)), std::string::npos);
+    EXPECT_EQ(Stat(P("pic.png")).st_nlink, 2u);
+}
+
+// Another user's file that the program may write (by the others' bit) stays theirs. Only
+// the superuser can make such a file; the rename path then hands the owner on, and an
+// in-place copy would keep it as well.
+TEST_F(SaveRules, AFileOfAnotherOwnerKeepsItsOwnerAndGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to give a file away";
+    WriteText(P("theirs.png"), "old");
+    ASSERT_EQ(chown(P("theirs.png").c_str(), 4321, 4322), 0);
+    ASSERT_EQ(chmod(P("theirs.png").c_str(), 0646), 0);
+    SaveImage(P("theirs.png"), 0, {true});
+    EXPECT_TRUE(Notices().empty());
+    EXPECT_EQ(fixtures::ReadFile(P("theirs.png")), PngOf(converted));
+    EXPECT_EQ(Stat(P("theirs.png")).st_uid, 4321u);
+    EXPECT_EQ(Stat(P("theirs.png")).st_gid, 4322u);
+    EXPECT_EQ(Mode(P("theirs.png")), 0646u);
+
+    ASSERT_EQ(chmod(P("theirs.png").c_str(), 0644), 0);  // the others may only read now
+    driver::ClearShownDialogs();
+    SaveImage(P("theirs.png"), 0, {true});
+    ExpectOneNotice({P("theirs.png"), "read-only"});
+}
+
+}  // namespace
