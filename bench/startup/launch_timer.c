@@ -5,7 +5,7 @@
  * manager a top-level window is a child of the root window, so watching the root's
  * substructure sees the map the moment the server carries it out. The program is then ended.
  * Exit code 0 with the time on standard output; 1 when no window came within 20 seconds. */
-#define _POSIX_C_SOURCE 200809L
+#define _DEFAULT_SOURCE
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <signal.h>
