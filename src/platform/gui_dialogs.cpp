@@ -1,4 +1,5 @@
-// Modal file dialogs, message boxes and opening web addresses.
+// Modal file dialogs, message boxes and opening web addresses, through the dialog source:
+// Qt's dialogs unless another source took their place.
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/gui_internal.h"
 
@@ -48,19 +50,7 @@ QWidget* DialogParent() {
     return nullptr;
 }
 
-void Record(const char* kind, const std::string& title, const std::string& text) {
-    L().Shown.push_back(driver::ShownDialog{kind, title, text});
-}
-
 std::string FileDialog(bool save, const std::string& title, const std::string& initial, const std::string& filter) {
-    ModalScope modal;
-    Record(save ? "save" : "open", title, filter);
-    if (!L().FileAnswers.empty()) {
-        const FileAnswer answer = L().FileAnswers.front();
-        L().FileAnswers.pop_front();
-        L().ChosenFilter = answer.Path.empty() ? -1 : answer.FilterIndex;
-        return answer.Path;
-    }
     L().ChosenFilter = -1;
     if (UnattendedPlatform()) return std::string();  // nobody to answer: a cancel
 
@@ -87,47 +77,80 @@ std::string FileDialog(bool save, const std::string& title, const std::string& i
     return QDir::toNativeSeparators(files.first()).toStdString();
 }
 
+class QtDialogs final : public DialogSource {
+public:
+    FileChoice ChooseFile(bool save, const std::string& title, const std::string& initial,
+                          const std::string& filter) override {
+        std::string path = FileDialog(save, title, initial, filter);
+        return FileChoice{std::move(path), L().ChosenFilter};
+    }
+
+    bool AskYesNo(const std::string& title, const std::string& text) override {
+        if (UnattendedPlatform()) return false;  // nobody to answer: No
+        QMessageBox box(QMessageBox::Question, ToQ(title), ToQ(text), QMessageBox::Yes | QMessageBox::No,
+                        DialogParent());
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+
+    void Notify(const std::string& title, const std::string& text) override {
+        if (UnattendedPlatform()) return;
+        QMessageBox box(QMessageBox::Information, ToQ(title), ToQ(text), QMessageBox::Ok, DialogParent());
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+
+    void OpenAddress(const std::string& address) override {
+        if (UnattendedPlatform()) return;
+        QDesktopServices::openUrl(QUrl(ToQ(address)));
+    }
+};
+
+DialogSource* ChosenSource = nullptr;  // nullptr: WindowSystemDialogs()
+
+DialogSource& Source() { return ChosenSource != nullptr ? *ChosenSource : WindowSystemDialogs(); }
+
+std::string AskForFile(bool save, const std::string& title, const std::string& initial, const std::string& filter) {
+    ModalScope modal;
+    FileChoice choice = Source().ChooseFile(save, title, initial, filter);
+    L().ChosenFilter = choice.Path.empty() ? -1 : choice.FilterIndex;
+    return std::move(choice.Path);
+}
+
 }  // namespace
+
+void ForgetPendingDialogs() { Source().Forget(); }
+
 }  // namespace gui
 
 using namespace gui;
 
+DialogSource& WindowSystemDialogs() {
+    static QtDialogs dialogs;
+    return dialogs;
+}
+
+void UseDialogSource(DialogSource* source) { ChosenSource = source; }
+
 std::string ShowOpenFileDialog(const std::string& title, const std::string& initial, const std::string& filter) {
-    return FileDialog(false, title, initial, filter);
+    return AskForFile(false, title, initial, filter);
 }
 
 std::string ShowSaveFileDialog(const std::string& title, const std::string& initial, const std::string& filter) {
-    return FileDialog(true, title, initial, filter);
+    return AskForFile(true, title, initial, filter);
 }
 
 std::int64_t GetChosenFilterIndex() { return L().ChosenFilter; }
 
 bool ShowMessageBox(const std::string& title, const std::string& text) {
     ModalScope modal;
-    Record("question", title, text);
-    if (!L().BoxAnswers.empty()) {
-        const bool yes = L().BoxAnswers.front();
-        L().BoxAnswers.pop_front();
-        return yes;
-    }
-    if (UnattendedPlatform()) return false;  // nobody to answer: No
-    QMessageBox box(QMessageBox::Question, ToQ(title), ToQ(text), QMessageBox::Yes | QMessageBox::No, DialogParent());
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return Source().AskYesNo(title, text);
 }
 
 void ShowNotice(const std::string& title, const std::string& text) {
     ModalScope modal;
-    Record("notice", title, text);
-    if (UnattendedPlatform()) return;
-    QMessageBox box(QMessageBox::Information, ToQ(title), ToQ(text), QMessageBox::Ok, DialogParent());
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    Source().Notify(title, text);
 }
 
-void LaunchExternal(const std::string& address) {
-    L().Launched.push_back(address);
-    if (UnattendedPlatform()) return;
-    QDesktopServices::openUrl(QUrl(ToQ(address)));
-}
+void LaunchExternal(const std::string& address) { Source().OpenAddress(address); }

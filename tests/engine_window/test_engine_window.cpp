@@ -7,9 +7,9 @@
 #include "engine/engine.h"
 #include "engine/stages.h"
 #include "platform/gui.h"
-#include "platform/numbers.h"
 #include "platform/picture.h"
-#include "platform/test_driver.h"
+#include "support/scripted_random.h"
+#include "support/test_driver.h"
 
 namespace {
 

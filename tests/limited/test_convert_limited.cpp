@@ -15,7 +15,7 @@
 #include "limited/ranking.h"
 #include "platform/gui.h"
 #include "platform/picture.h"
-#include "platform/test_driver.h"
+#include "support/test_driver.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pictures/picture_fixtures.h"
 #include "platform/picture.h"
+#include "support/picture_fixtures.h"
 
 using fixtures::Bytes;
 
