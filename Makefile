@@ -5,7 +5,7 @@ BUILD_FUZZ   ?= build-fuzz
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps configure build run test test-sanitize fuzz bench clean
+.PHONY: all deps configure build run check-levels test test-sanitize fuzz bench clean
 
 all: build
 
@@ -23,7 +23,11 @@ build: configure
 run: build
 	./$(BUILD)/mosswick
 
-test: build
+# Every file includes only headers of the levels it may use (src/README.md).
+check-levels:
+	@./tools/check-levels.sh
+
+test: check-levels build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
