@@ -23,8 +23,8 @@ enum class Effect : int {
 struct EffectEntry {
     Effect Which;
     const char* Caption;                     // panel caption
-    std::int64_t CheckBox;                   // 5666..5671, 5675, 5676
-    std::int64_t ScrollBar;                  // 502..509
+    std::int64_t CheckBox;
+    std::int64_t ScrollBar;                  // one of ids::kLevelBars
     std::int64_t MenuItem;                   // the Effects item that opens the panel
     Int ProgramState::*Level;
     Byte ProgramState::*Box;
@@ -44,6 +44,3 @@ void ShowLevelPanel(Effect effect);
 
 // The highest position a level scroll bar (0..100, page 20) reaches.
 constexpr Int kHighestLevel = 81;
-
-// Caption label shared by the eight panels.
-constexpr std::int64_t kPanelCaption = 203;

@@ -3,18 +3,15 @@
 
 #include <cstdint>
 
-// Start-up: the next build is a first build (centred marks: item 3, 23 and 24).
+// Start-up: the next build is a first build (centred marks: the start palette item,
+// AspectRatio "On" and Resolution "Current ").
 void ForgetMainWindow();
-
-// Pictures of the state markers.
-constexpr std::int64_t kSetMarkerImage = 2019;
-constexpr std::int64_t kUnsetMarkerImage = 2037;
 
 // The four settings with a state marker, in drawing order.
 enum class MarkerSetting : int { AspectRatio = 0, Resolution, Swap, PixelColor };
 
 struct StateMarker {
-    std::int64_t SetId, SetX, SetY;        // green check mark
-    std::int64_t UnsetId, UnsetX, UnsetY;  // grey cross
+    std::int64_t SetId, SetX, SetY;        // green check mark, ids::kSetMarkerImage
+    std::int64_t UnsetId, UnsetX, UnsetY;  // grey cross, ids::kUnsetMarkerImage
 };
 const StateMarker& MarkerOf(MarkerSetting setting);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/embedded_images.h"
+#include "app/ids.h"
 #include "app/main_window.h"
 #include "app/state.h"
 #include "platform/gui.h"
@@ -13,11 +14,8 @@
 
 namespace {
 
-constexpr std::int64_t kFirstInterfaceImage = 2000;
-constexpr std::int64_t kLastInterfaceImage = 2043;
-
 void LoadInterfaceImages() {
-    for (std::int64_t number = kFirstInterfaceImage; number <= kLastInterfaceImage; ++number) {
+    for (std::int64_t number = ids::kInterfaceImages.First; number <= ids::kInterfaceImages.Last; ++number) {
         for (std::size_t i = 0; i < kEmbeddedImageCount; ++i) {
             if (kEmbeddedImages[i].Number == number) {
                 LoadEmbeddedImage(number, kEmbeddedImages[i].Data, kEmbeddedImages[i].Size);
