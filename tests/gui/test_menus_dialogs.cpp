@@ -168,6 +168,16 @@ TEST_F(Dialogs, WithoutAnAnswerOffscreenDialogsCancelInsteadOfBlocking) {
     EXPECT_EQ(shown[3].Text, "<b>plain</b>");
 }
 
+TEST_F(Dialogs, ReleasingTheLayerDropsAnswersNotYetTaken) {
+    driver::AnswerNextFileDialog("/tmp/left-over.png", 1);
+    driver::AnswerNextMessageBox(true);
+    ReleasePlatform();
+    EXPECT_EQ(ShowOpenFileDialog("Load Image", "", "PNG|*.png|BMP|*.bmp"), "");
+    EXPECT_EQ(GetChosenFilterIndex(), -1);
+    EXPECT_FALSE(ShowMessageBox("Question", "Overwrite file?"));
+    EXPECT_EQ(driver::ShownDialogs().size(), 2u);  // still recorded
+}
+
 TEST_F(Dialogs, MessageBoxAnswersInOrder) {
     driver::AnswerNextMessageBox(false);
     driver::AnswerNextMessageBox(true);
