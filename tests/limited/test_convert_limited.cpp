@@ -205,8 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Items, LimitedMembers,
                                            MemberCase{15, 64, 512, 464},   // Amiga 500 ECS
                                            MemberCase{232, 256, 512, 464}  // Amiga 1200 AGA
                                            ),
-                         [](const ::testing::TestParamInfo<MemberCase>& info) {
-                             return "Item" + std::to_string(info.param.Item);
+                         [](const ::testing::TestParamInfo<MemberCase>& test) {
+                             return "Item" + std::to_string(test.param.Item);
                          });
 
 TEST_F(LimitedConversion, ShorterMarkedStripLeavesTheLongerOnesViewsHidden) {
