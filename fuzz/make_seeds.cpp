@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "pictures/picture_fixtures.h"
 #include "platform/picture.h"
+#include "support/picture_fixtures.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "platform/picture.h"
 #include "state/state.h"
 
+using namespace ids;
+
 namespace {
 
 // What the progress display shows now, so that unchanged columns do not touch the window.
@@ -40,7 +42,7 @@ void ShowPercent(const std::string& label, Int percent) {
 }
 
 void HideStripViews(Int firstShown) {
-    for (Int id = firstShown; id <= kLastStripView; ++id) {
+    for (Int id = firstShown; id <= ids::kSwatchViews.Last; ++id) {
         if (ControlExists(id)) SetControlHidden(id, true);
     }
 }
@@ -87,7 +89,7 @@ void ShowPaletteStrip() {
     const engine::StripLayout layout = engine::PaletteStripLayout(State.PaletteCount, State.RgbBitsMode);
     // Swatches beyond the new strip are hidden; those within it are replaced below, which
     // shows them whatever they were.
-    HideStripViews(kFirstStripView + std::max<Int>(layout.Shown, 0));
+    HideStripViews(ids::kSwatchViews.First + std::max<Int>(layout.Shown, 0));
     for (Int i = 1; i <= layout.Shown; ++i) {
         const Int image = i + kFirstSwatchImage - 1;
         CreateBlankImage(image, layout.SwatchWidth, layout.SwatchHeight);
@@ -107,7 +109,7 @@ void ShowPaletteStrip() {
         }
     }
     for (Int i = 1; i <= layout.Shown; ++i) {
-        const Int view = kFirstStripView + i - 1;
+        const Int view = ids::kSwatchViews.First + i - 1;
         const Int image = i + kFirstSwatchImage - 1;
         if (layout.Sunken) {
             CreateImageViewWithStyle(view, layout.XOf(i), 460, layout.SwatchWidth, layout.SwatchHeight, image,
@@ -119,7 +121,7 @@ void ShowPaletteStrip() {
 }
 
 void ShowPaletteStripMarked(Int placesRead) {
-    HideStripViews(kFirstStripView);
+    HideStripViews(ids::kSwatchViews.First);
 
     const Int n = State.PaletteCount;
     const Int read = std::clamp<Int>(placesRead, 0, 256);
@@ -138,7 +140,7 @@ void ShowPaletteStripMarked(Int placesRead) {
         }
     }
     for (const MarkedSwatch& swatch : swatches) {
-        const Int view = kFirstStripView + swatch.Entry - 1;
+        const Int view = ids::kSwatchViews.First + swatch.Entry - 1;
         const Int image = swatch.Entry + kFirstSwatchImage - 1;
         if (swatch.Bordered) {
             CreateImageViewWithStyle(view, swatch.X, swatch.Y, swatch.RequestedWidth, swatch.RequestedHeight, image,
@@ -175,8 +177,8 @@ void EndPassProgress(const std::string& title) {
 void ShowConvertedImage() {
     const Int width = WorkingColumns();
     const Int height = WorkingRows();
-    const bool notExtend = IsMenuItemChecked(kMenuNotExtend);
-    const bool extend = IsMenuItemChecked(kMenuExtendAuthentic);
+    const bool notExtend = IsMenuItemChecked(ids::kResolutionNotExtendItem);
+    const bool extend = IsMenuItemChecked(ids::kResolutionExtendItem);
     const engine::DisplayFit fit =
         engine::FitToNativeSize(width, height, State.NativeWidth, State.NativeHeight, notExtend || extend,
                                 engine::DisplayFit{State.DisplayWidth, State.DisplayHeight, false});
@@ -199,13 +201,13 @@ void ShowConvertedImage() {
     // A marker never set keeps the cross that the window was built with.
     for (const MarkerSetting setting : kMarkerSettings) {
         const StateMarker& marker = MarkerOf(setting);
-        if (IsMarkerSet(setting)) CreateImageView(marker.SetId, marker.SetX, marker.SetY, 16, 16, kSetMarkerIcon);
+        if (IsMarkerSet(setting)) CreateImageView(marker.SetId, marker.SetX, marker.SetY, 16, 16, ids::kSetMarkerImage);
     }
     for (const MarkerSetting setting : kMarkerSettings) {
         const StateMarker& marker = MarkerOf(setting);
         if (!IsMarkerSet(setting) && ControlExists(marker.SetId)) {
             SetControlHidden(marker.SetId, true);
-            CreateImageView(marker.UnsetId, marker.UnsetX, marker.UnsetY, 16, 16, kUnsetMarkerIcon);
+            CreateImageView(marker.UnsetId, marker.UnsetX, marker.UnsetY, 16, 16, ids::kUnsetMarkerImage);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/dispatch.h"
+#include "app/ids.h"
 #include "app/palette_file.h"
 #include "state/state.h"
 #include "engine/engine.h"
@@ -140,17 +141,17 @@ void LoadSourceImage() {
 
     State.FileExtension = extension;
     State.ImageLoaded = 1;
-    if (ControlExists(9996)) SetControlHidden(9996, true);
+    if (ControlExists(ids::kLoadPlaceholder)) SetControlHidden(ids::kLoadPlaceholder, true);
     State.WorkingWidth = QueryImageWidth(kSourceImage);
     State.WorkingHeight = QueryImageHeight(kSourceImage);
     State.FileWidth = State.WorkingWidth;
     State.FileHeight = State.WorkingHeight;
     State.ImageAspect = static_cast<float>(static_cast<double>(State.FileWidth) / static_cast<double>(State.FileHeight));
-    const WorkingSize fit = FitWorkingSize(State.FileWidth, State.FileHeight, IsMenuItemChecked(23));
+    const WorkingSize fit = FitWorkingSize(State.FileWidth, State.FileHeight, IsMenuItemChecked(ids::kAspectRatioItem));
     State.WorkingWidth = fit.Width;
     State.WorkingHeight = fit.Height;
     ScaleImageSmooth(kSourceImage, State.WorkingWidth, State.WorkingHeight);
-    CreateImageViewWithStyle(1, 0, 0, State.WorkingWidth, State.WorkingHeight, kSourceImage, ViewSunken);
+    CreateImageViewWithStyle(ids::kSourceView, 0, 0, State.WorkingWidth, State.WorkingHeight, kSourceImage, ViewSunken);
     WriteStatusFields("");
 }
 
@@ -194,7 +195,7 @@ void LoadPaletteFile() {
     State.CustomPaletteLoaded = 1;
     ClearConversionBuffers();
     UncheckPaletteItems();
-    SetMenuItemChecked(65, true);
+    SetMenuItemChecked(ids::kCustomPaletteItem, true);
     State.PaletteCount = contents.Count;
     for (Int i = 1; i <= contents.Count; ++i) {
         for (int c = 1; c <= 3; ++c) {

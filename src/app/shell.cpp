@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/embedded_images.h"
+#include "app/ids.h"
 #include "app/main_window.h"
 #include "platform/gui.h"
 #include "platform/picture.h"
@@ -13,11 +14,8 @@
 
 namespace {
 
-constexpr Int kFirstInterfaceImage = 2000;
-constexpr Int kLastInterfaceImage = 2043;
-
 void LoadInterfaceImages() {
-    for (Int number = kFirstInterfaceImage; number <= kLastInterfaceImage; ++number) {
+    for (Int number = ids::kInterfaceImages.First; number <= ids::kInterfaceImages.Last; ++number) {
         for (std::size_t i = 0; i < kEmbeddedImageCount; ++i) {
             if (kEmbeddedImages[i].Number == number) {
                 LoadEmbeddedImage(number, kEmbeddedImages[i].Data, kEmbeddedImages[i].Size);

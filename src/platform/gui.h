@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---- platform life -----------------------------------------------------------------------
 // Starts the window system (creates the Qt application). Safe to call more than once.
@@ -55,6 +56,7 @@ void SetMenuItemGreyed(std::int64_t itemId, bool greyed);
 bool IsMenuItemGreyed(std::int64_t itemId);
 
 // ---- controls (numbers unique program-wide; reusing a number replaces the control) --------
+enum class ControlKind { None, TextLabel, ImageView, ImageButton, PushButton, CheckBox, ProgressBar, ScrollBar };
 enum LabelStyle : unsigned {
     LabelCentered = 1u << 0,
     LabelSunken = 1u << 1,
@@ -118,6 +120,39 @@ std::int64_t GetEventWindow();
 void ProcessPendingPaint();
 
 // ---- dialogs -----------------------------------------------------------------------------------
+// Where the dialogs take their answers and where web addresses go. By default Qt's dialogs
+// ask the person; with nobody to see them (no window system, or an offscreen one) a file
+// dialog cancels, a question answers No and an address is not opened, all at once.
+// Another source can take their place (the tests answer from a script).
+struct FileRequest {
+    bool Save = false;
+    std::string Title;
+    std::string Filter;                // "desc|pattern|desc|pattern..." as the program gives it
+    std::vector<std::string> Filters;  // the filters as the dialog lists them
+    std::string Folder;                // the folder the dialog opens in
+    std::string InitialName;           // a file name to preselect; empty for none
+};
+struct FileChoice {
+    std::string Path;               // empty: cancelled
+    std::int64_t FilterIndex = -1;  // 0-based index of the chosen filter
+    std::string LeftIn;             // after a cancel: the folder the dialog was showing, if known
+};
+class DialogSource {
+public:
+    virtual ~DialogSource() = default;
+    virtual FileChoice ChooseFile(const FileRequest& request) = 0;
+    virtual bool AskYesNo(const std::string& title, const std::string& text) = 0;
+    virtual void Notify(const std::string& title, const std::string& text) = 0;
+    // False when no handler could be started.
+    virtual bool OpenAddress(const std::string& address) = 0;
+    // ReleasePlatform ran: anything waiting for the next dialog is dropped.
+    virtual void Forget() {}
+};
+// The default source: Qt's dialogs.
+DialogSource& WindowSystemDialogs();
+// Every later dialog asks `source` (not owned); nullptr restores WindowSystemDialogs().
+void UseDialogSource(DialogSource* source);
+
 // filter: "desc|pattern|desc|pattern..."; returns the chosen path as typed (no extension
 // added, no overwrite question), empty on cancel. A dialog opens in the folder the last
 // file dialog of the run was left in; the first in the user's picture folder, or home.

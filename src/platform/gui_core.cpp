@@ -107,9 +107,9 @@ SpareWidget& Spare() {
 // Controls that report nothing the user does (a clickable label does).
 bool DisplayOnly(const Control& c) {
     switch (c.Kind) {
-        case driver::ControlKind::TextLabel: return (c.Style & LabelReportsClicks) == 0;
-        case driver::ControlKind::ImageView:
-        case driver::ControlKind::ProgressBar: return true;
+        case ControlKind::TextLabel: return (c.Style & LabelReportsClicks) == 0;
+        case ControlKind::ImageView:
+        case ControlKind::ProgressBar: return true;
         default: return false;
     }
 }
@@ -123,7 +123,7 @@ void DisposeSpare() {
     DestroyControlWidget(gone);
 }
 
-Control& NewControl(driver::ControlKind kind, std::int64_t id, std::int64_t x, std::int64_t y, std::int64_t width,
+Control& NewControl(ControlKind kind, std::int64_t id, std::int64_t x, std::int64_t y, std::int64_t width,
                     std::int64_t height) {
     const std::int64_t window = FindWindow(L().CurrentWindow) != nullptr ? L().CurrentWindow : -1;
     DisposeSpare();
@@ -262,7 +262,7 @@ void UserToggled(std::int64_t controlId, bool checked) {
 
 void UserScrolled(std::int64_t controlId, std::int64_t position, bool reportEachStep) {
     Control* c = FindControl(controlId);
-    if (c == nullptr || c->Kind != driver::ControlKind::ScrollBar) return;
+    if (c == nullptr || c->Kind != ControlKind::ScrollBar) return;
     position = ClampScroll(*c, position);
     const std::int64_t from = c->Pending;
     if (position == from) return;
@@ -346,9 +346,7 @@ void ReleasePlatform() {
     L().BuildMenu = -1;
     L().BuildStack.clear();
     L().ChosenFilter = -1;
-    L().FileAnswers.clear();
-    L().BoxAnswers.clear();
-    L().LaunchesFail = false;
+    ForgetPendingDialogs();
     L().DialogFolder.clear();
     if (L().Started) PumpQt(false);
 }
@@ -502,7 +500,7 @@ bool IsMenuItemGreyed(std::int64_t itemId) {
 
 void CreateTextLabelWithStyle(std::int64_t id, std::int64_t x, std::int64_t y, std::int64_t width,
                               std::int64_t height, const std::string& text, unsigned style) {
-    Control& c = NewControl(driver::ControlKind::TextLabel, id, x, y, width, height);
+    Control& c = NewControl(ControlKind::TextLabel, id, x, y, width, height);
     c.Text = text;
     c.Style = style;
     Realize(c);
@@ -515,7 +513,7 @@ void CreateImageView(std::int64_t id, std::int64_t x, std::int64_t y, std::int64
 
 void CreateImageViewWithStyle(std::int64_t id, std::int64_t x, std::int64_t y, std::int64_t width,
                               std::int64_t height, std::int64_t imageId, unsigned style) {
-    Control& c = NewControl(driver::ControlKind::ImageView, id, x, y, width, height);
+    Control& c = NewControl(ControlKind::ImageView, id, x, y, width, height);
     c.Style = style;
     if (TakePicture(c, imageId)) FitViewToPicture(c);
     Realize(c);
@@ -524,9 +522,9 @@ void CreateImageViewWithStyle(std::int64_t id, std::int64_t x, std::int64_t y, s
 void SetImageViewImage(std::int64_t id, std::int64_t imageId) {
     Control* c = FindControl(id);
     if (c == nullptr) return;
-    if (c->Kind != driver::ControlKind::ImageView && c->Kind != driver::ControlKind::ImageButton) return;
+    if (c->Kind != ControlKind::ImageView && c->Kind != ControlKind::ImageButton) return;
     const bool shown = TakePicture(*c, imageId);
-    if (shown && c->Kind == driver::ControlKind::ImageView) {
+    if (shown && c->Kind == ControlKind::ImageView) {
         FitViewToPicture(*c);
         PushControlGeometry(*c);
         KeepCreationStacking(*c);
@@ -536,28 +534,28 @@ void SetImageViewImage(std::int64_t id, std::int64_t imageId) {
 
 void CreateImageButton(std::int64_t id, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
                        std::int64_t imageId) {
-    Control& c = NewControl(driver::ControlKind::ImageButton, id, x, y, width, height);
+    Control& c = NewControl(ControlKind::ImageButton, id, x, y, width, height);
     TakePicture(c, imageId);
     Realize(c);
 }
 
 void CreatePushButton(std::int64_t id, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
                       const std::string& text) {
-    Control& c = NewControl(driver::ControlKind::PushButton, id, x, y, width, height);
+    Control& c = NewControl(ControlKind::PushButton, id, x, y, width, height);
     c.Text = text;
     Realize(c);
 }
 
 void CreateCheckBox(std::int64_t id, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
                     const std::string& text) {
-    Control& c = NewControl(driver::ControlKind::CheckBox, id, x, y, width, height);
+    Control& c = NewControl(ControlKind::CheckBox, id, x, y, width, height);
     c.Text = text;
     Realize(c);
 }
 
 void CreateProgressBar(std::int64_t id, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
                        std::int64_t minimum, std::int64_t maximum) {
-    Control& c = NewControl(driver::ControlKind::ProgressBar, id, x, y, width, height);
+    Control& c = NewControl(ControlKind::ProgressBar, id, x, y, width, height);
     c.Minimum = minimum;
     c.Maximum = std::max(minimum, maximum);
     c.Value = c.Pending = c.Minimum;
@@ -566,7 +564,7 @@ void CreateProgressBar(std::int64_t id, std::int64_t x, std::int64_t y, std::int
 
 void CreateScrollBar(std::int64_t id, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
                      std::int64_t minimum, std::int64_t maximum, std::int64_t page) {
-    Control& c = NewControl(driver::ControlKind::ScrollBar, id, x, y, width, height);
+    Control& c = NewControl(ControlKind::ScrollBar, id, x, y, width, height);
     c.Minimum = minimum;
     c.Maximum = std::max(minimum, maximum);
     c.Page = std::max<std::int64_t>(page, 1);
@@ -597,13 +595,13 @@ void SetControlValue(std::int64_t id, std::int64_t value) {
     Control* c = FindControl(id);
     if (c == nullptr) return;
     switch (c->Kind) {
-        case driver::ControlKind::CheckBox:
+        case ControlKind::CheckBox:
             value = value != 0 ? 1 : 0;
             break;
-        case driver::ControlKind::ScrollBar:
+        case ControlKind::ScrollBar:
             value = ClampScroll(*c, value);
             break;
-        case driver::ControlKind::ProgressBar:
+        case ControlKind::ProgressBar:
             value = std::clamp(value, c->Minimum, c->Maximum);
             break;
         default:

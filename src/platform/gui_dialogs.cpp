@@ -1,4 +1,5 @@
-// Modal file dialogs, message boxes and opening web addresses.
+// Modal file dialogs, message boxes and opening web addresses, through the dialog source:
+// Qt's dialogs unless another source took their place.
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -17,6 +18,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/gui_internal.h"
 
@@ -45,10 +47,6 @@ QWidget* DialogParent() {
     return nullptr;
 }
 
-void Record(const char* kind, const std::string& title, const std::string& text) {
-    L().Shown.push_back(driver::ShownDialog{kind, title, text, {}, {}});
-}
-
 std::string FromQ(const QString& s) { return s.toStdString(); }
 
 // The folder itself when it exists, else its nearest existing parent; empty when none.
@@ -63,44 +61,84 @@ QString NearestExistingFolder(const QString& path) {
     }
 }
 
-std::string FileDialog(bool save, const std::string& title, const std::string& initial, const std::string& filter) {
+FileChoice QtFileDialog(const FileRequest& request) {
+    if (UnattendedPlatform()) return FileChoice{};  // nobody to answer: a cancel
+
+    QStringList filters;
+    for (const std::string& f : request.Filters) filters << ToQ(f);
+    QFileDialog dialog(DialogParent(), ToQ(request.Title));
+    PrepareFileDialog(dialog, request.Save, filters, ToQ(request.Folder));
+    if (!request.InitialName.empty()) dialog.selectFile(ToQ(request.InitialName));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const QStringList files = accepted ? dialog.selectedFiles() : QStringList();
+    FileChoice choice;
+    if (files.isEmpty()) {
+        // A cancelled dialog leaves the folder it was showing for the next one.
+        choice.LeftIn = FromQ(dialog.directory().absolutePath());
+        return choice;
+    }
+    const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
+    choice.Path = QDir::toNativeSeparators(files.first()).toStdString();
+    choice.FilterIndex = filters.isEmpty() ? 0 : std::max<qsizetype>(index, 0);
+    return choice;
+}
+
+class QtDialogs final : public DialogSource {
+public:
+    FileChoice ChooseFile(const FileRequest& request) override { return QtFileDialog(request); }
+
+    bool AskYesNo(const std::string& title, const std::string& text) override {
+        if (UnattendedPlatform()) return false;  // nobody to answer: No
+        QMessageBox box(QMessageBox::Question, ToQ(title), ToQ(text), QMessageBox::Yes | QMessageBox::No,
+                        DialogParent());
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+
+    void Notify(const std::string& title, const std::string& text) override {
+        if (UnattendedPlatform()) return;
+        QMessageBox box(QMessageBox::Information, ToQ(title), ToQ(text), QMessageBox::Ok, DialogParent());
+        box.setTextFormat(Qt::PlainText);
+        // A name or an address in the text can be copied.
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        box.exec();
+    }
+
+    bool OpenAddress(const std::string& address) override {
+        if (UnattendedPlatform()) return true;
+        return QDesktopServices::openUrl(QUrl(ToQ(address)));
+    }
+};
+
+DialogSource* ChosenSource = nullptr;  // nullptr: WindowSystemDialogs()
+
+DialogSource& Source() { return ChosenSource != nullptr ? *ChosenSource : WindowSystemDialogs(); }
+
+std::string AskForFile(bool save, const std::string& title, const std::string& initial, const std::string& filter) {
     ModalScope modal;
-    const QStringList filters = NameFilters(filter);
-    QString folder = StartFolder();
-    QString initialName;
+    FileRequest request;
+    request.Save = save;
+    request.Title = title;
+    request.Filter = filter;
+    for (const QString& f : NameFilters(filter)) request.Filters.push_back(FromQ(f));
+    request.Folder = FromQ(StartFolder());
     if (!initial.empty()) {
         const QFileInfo info(ToQ(initial));
         if (info.isDir())
-            folder = info.absoluteFilePath();
+            request.Folder = FromQ(info.absoluteFilePath());
         else
-            initialName = ToQ(initial);
+            request.InitialName = initial;
     }
-    Record(save ? "save" : "open", title, filter);
-    for (const QString& f : filters) L().Shown.back().Filters.push_back(FromQ(f));
-    L().Shown.back().Folder = FromQ(folder);
-
-    if (!L().FileAnswers.empty()) {
-        const FileAnswer answer = L().FileAnswers.front();
-        L().FileAnswers.pop_front();
-        L().ChosenFilter = answer.Path.empty() ? -1 : answer.FilterIndex;
-        if (!answer.Path.empty()) L().DialogFolder = FromQ(QFileInfo(ToQ(answer.Path)).absolutePath());
-        return answer.Path;
-    }
-    L().ChosenFilter = -1;
-    if (UnattendedPlatform()) return std::string();  // nobody to answer: a cancel
-
-    QFileDialog dialog(DialogParent(), ToQ(title));
-    PrepareFileDialog(dialog, save, filters, folder);
-    if (!initialName.isEmpty()) dialog.selectFile(initialName);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    const QStringList files = accepted ? dialog.selectedFiles() : QStringList();
+    FileChoice choice = Source().ChooseFile(request);
+    L().ChosenFilter = choice.Path.empty() ? -1 : choice.FilterIndex;
     // The next dialog opens where the user left this one: by the chosen name's folder, or
     // where a cancelled dialog was showing.
-    L().DialogFolder = FromQ(files.isEmpty() ? dialog.directory().absolutePath() : QFileInfo(files.first()).absolutePath());
-    if (files.isEmpty()) return std::string();
-    const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
-    L().ChosenFilter = filters.isEmpty() ? 0 : std::max<qsizetype>(index, 0);
-    return QDir::toNativeSeparators(files.first()).toStdString();
+    if (!choice.Path.empty())
+        L().DialogFolder = FromQ(QFileInfo(ToQ(choice.Path)).absolutePath());
+    else if (!choice.LeftIn.empty())
+        L().DialogFolder = choice.LeftIn;
+    return std::move(choice.Path);
 }
 
 }  // namespace
@@ -179,49 +217,37 @@ void PrepareFileDialog(QFileDialog& dialog, bool save, const QStringList& filter
         splitter->setSizes({placesWidth, std::max(width - placesWidth, 0)});
 }
 
+void ForgetPendingDialogs() { Source().Forget(); }
+
 }  // namespace gui
 
 using namespace gui;
 
+DialogSource& WindowSystemDialogs() {
+    static QtDialogs dialogs;
+    return dialogs;
+}
+
+void UseDialogSource(DialogSource* source) { ChosenSource = source; }
+
 std::string ShowOpenFileDialog(const std::string& title, const std::string& initial, const std::string& filter) {
-    return FileDialog(false, title, initial, filter);
+    return AskForFile(false, title, initial, filter);
 }
 
 std::string ShowSaveFileDialog(const std::string& title, const std::string& initial, const std::string& filter) {
-    return FileDialog(true, title, initial, filter);
+    return AskForFile(true, title, initial, filter);
 }
 
 std::int64_t GetChosenFilterIndex() { return L().ChosenFilter; }
 
 bool ShowMessageBox(const std::string& title, const std::string& text) {
     ModalScope modal;
-    Record("question", title, text);
-    if (!L().BoxAnswers.empty()) {
-        const bool yes = L().BoxAnswers.front();
-        L().BoxAnswers.pop_front();
-        return yes;
-    }
-    if (UnattendedPlatform()) return false;  // nobody to answer: No
-    QMessageBox box(QMessageBox::Question, ToQ(title), ToQ(text), QMessageBox::Yes | QMessageBox::No, DialogParent());
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return Source().AskYesNo(title, text);
 }
 
 void ShowNotice(const std::string& title, const std::string& text) {
     ModalScope modal;
-    Record("notice", title, text);
-    if (UnattendedPlatform()) return;
-    QMessageBox box(QMessageBox::Information, ToQ(title), ToQ(text), QMessageBox::Ok, DialogParent());
-    box.setTextFormat(Qt::PlainText);
-    // A name or an address in the text can be copied.
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box.exec();
+    Source().Notify(title, text);
 }
 
-bool LaunchExternal(const std::string& address) {
-    L().Launched.push_back(address);
-    if (L().LaunchesFail) return false;
-    if (UnattendedPlatform()) return true;
-    return QDesktopServices::openUrl(QUrl(ToQ(address)));
-}
+bool LaunchExternal(const std::string& address) { return Source().OpenAddress(address); }

@@ -15,7 +15,6 @@
 
 #include "platform/gui.h"
 #include "platform/picture.h"
-#include "platform/test_driver.h"
 
 class QAction;
 class QFileDialog;
@@ -75,7 +74,7 @@ struct Menu {
 };
 
 struct Control {
-    driver::ControlKind Kind = driver::ControlKind::None;
+    ControlKind Kind = ControlKind::None;
     std::int64_t Id = 0;
     std::int64_t Window = -1;
     std::int64_t X = 0, Y = 0, Width = 0, Height = 0;
@@ -104,11 +103,6 @@ struct Event {
     bool Dispatched = false;  // the control's callbacks have run
 };
 
-struct FileAnswer {
-    std::string Path;
-    std::int64_t FilterIndex = 0;
-};
-
 struct Layer {
     std::map<std::int64_t, Window> Windows;
     std::map<std::int64_t, Control> Controls;
@@ -129,12 +123,6 @@ struct Layer {
     QEventLoop* WakeLoop = nullptr;
 
     std::int64_t ChosenFilter = -1;
-    std::deque<FileAnswer> FileAnswers;
-    std::deque<bool> BoxAnswers;
-    std::vector<driver::ShownDialog> Shown;
-    std::vector<std::string> Launched;
-    bool LaunchesFail = false;  // the driver's stand-in for a system without a browser
-
     std::string DialogFolder;  // where the last file dialog was left; empty before the first
 };
 
@@ -161,6 +149,8 @@ void DispatchPending();
 
 // True when dialogs must not wait for a person (no window system, or an offscreen one).
 bool UnattendedPlatform();
+// Tells the dialog source that the layer was released (gui_dialogs.cpp).
+void ForgetPendingDialogs();
 
 // ---- the Qt mirror (gui_widgets.cpp) ------------------------------------------------------
 // Creates the application when none exists and gives it the program's style and font.

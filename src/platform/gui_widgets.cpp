@@ -382,7 +382,7 @@ void RealizeControl(Control& c) {
     const std::int64_t id = c.Id;
     QWidget* widget = nullptr;
     switch (c.Kind) {
-        case driver::ControlKind::TextLabel: {
+        case ControlKind::TextLabel: {
             auto* label = new ClickLabel(id, parent);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(((c.Style & LabelCentered) != 0 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
@@ -393,7 +393,7 @@ void RealizeControl(Control& c) {
             widget = label;
             break;
         }
-        case driver::ControlKind::ImageView: {
+        case ControlKind::ImageView: {
             auto* view = new QLabel(parent);
             view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             if ((c.Style & ViewSunken) != 0) {
@@ -403,8 +403,8 @@ void RealizeControl(Control& c) {
             widget = view;
             break;
         }
-        case driver::ControlKind::ImageButton:
-        case driver::ControlKind::PushButton: {
+        case ControlKind::ImageButton:
+        case ControlKind::PushButton: {
             auto* button = new QPushButton(parent);
             button->setAutoDefault(false);
             QObject::connect(button, &QPushButton::clicked, button, [id, button] {
@@ -415,7 +415,7 @@ void RealizeControl(Control& c) {
             widget = button;
             break;
         }
-        case driver::ControlKind::CheckBox: {
+        case ControlKind::CheckBox: {
             auto* box = new QCheckBox(parent);
             QObject::connect(box, &QCheckBox::clicked, box, [id, box](bool checked) {
                 HandlerScope scope;
@@ -425,13 +425,13 @@ void RealizeControl(Control& c) {
             widget = box;
             break;
         }
-        case driver::ControlKind::ProgressBar: {
+        case ControlKind::ProgressBar: {
             auto* bar = new QProgressBar(parent);
             bar->setTextVisible(false);
             widget = bar;
             break;
         }
-        case driver::ControlKind::ScrollBar: {
+        case ControlKind::ScrollBar: {
             auto* bar = new QScrollBar(Qt::Horizontal, parent);
             bar->setSingleStep(1);
             bar->setTracking(true);
@@ -452,7 +452,7 @@ void RealizeControl(Control& c) {
             widget = bar;
             break;
         }
-        case driver::ControlKind::None:
+        case ControlKind::None:
             return;
     }
     c.Widget = widget;
@@ -539,11 +539,11 @@ void PushControlGeometry(Control& c) {
 void PushControlText(Control& c) {
     if (c.Widget == nullptr) return;
     switch (c.Kind) {
-        case driver::ControlKind::TextLabel:
+        case ControlKind::TextLabel:
             static_cast<QLabel*>(c.Widget.data())->setText(ToQ(c.Text));
             break;
-        case driver::ControlKind::PushButton:
-        case driver::ControlKind::CheckBox:
+        case ControlKind::PushButton:
+        case ControlKind::CheckBox:
             static_cast<QAbstractButton*>(c.Widget.data())->setText(ToQ(EscapeMnemonics(c.Text)));
             break;
         default:
@@ -555,10 +555,10 @@ void PushControlValue(Control& c) {
     if (c.Widget == nullptr) return;
     const QSignalBlocker block(c.Widget.data());
     switch (c.Kind) {
-        case driver::ControlKind::CheckBox:
+        case ControlKind::CheckBox:
             static_cast<QCheckBox*>(c.Widget.data())->setChecked(c.Value != 0);
             break;
-        case driver::ControlKind::ProgressBar: {
+        case ControlKind::ProgressBar: {
             auto* bar = static_cast<QProgressBar*>(c.Widget.data());
             const int minimum = ToInt(c.Minimum), maximum = ToInt(c.Maximum), value = ToInt(c.Value);
             if (bar->minimum() == minimum && bar->maximum() == maximum && bar->value() == value) break;
@@ -572,7 +572,7 @@ void PushControlValue(Control& c) {
             if (updates) bar->setUpdatesEnabled(true);  // schedules the repaint
             break;
         }
-        case driver::ControlKind::ScrollBar: {
+        case ControlKind::ScrollBar: {
             auto* bar = static_cast<QScrollBar*>(c.Widget.data());
             bar->setRange(ToInt(c.Minimum), ToInt(ScrollTop(c)));
             bar->setPageStep(ToInt(c.Page));
@@ -590,13 +590,13 @@ void PushControlHidden(Control& c) {
 
 void PushControlPicture(Control& c) {
     if (c.Widget == nullptr) return;
-    if (c.Kind == driver::ControlKind::ImageView) {
+    if (c.Kind == ControlKind::ImageView) {
         auto* view = static_cast<QLabel*>(c.Widget.data());
         if (c.ImageId >= 0)
             view->setPixmap(PixmapFromPicture(c.Shown));
         else
             view->clear();
-    } else if (c.Kind == driver::ControlKind::ImageButton) {
+    } else if (c.Kind == ControlKind::ImageButton) {
         auto* button = static_cast<QPushButton*>(c.Widget.data());
         if (c.ImageId >= 0) {
             const QPixmap pixmap = PixmapFromPicture(c.Shown);

@@ -5,14 +5,12 @@
 #include <limits>
 #include <random>
 #include <thread>
+#include <utility>
 
 namespace {
 constexpr std::int64_t kMin64 = std::numeric_limits<std::int64_t>::min();
 
-std::function<std::int64_t(std::int64_t, std::int64_t)>& TestSource() {
-    static std::function<std::int64_t(std::int64_t, std::int64_t)> source;
-    return source;
-}
+RandomSource* ChosenSource = nullptr;  // nullptr: Generator()
 
 std::mt19937_64& Generator() {
     static std::mt19937_64 generator{std::random_device{}()};
@@ -47,16 +45,14 @@ double RaiseToPower(double base, double exponent) {
 
 std::int64_t RandomBetween(std::int64_t low, std::int64_t high) {
     if (low > high) std::swap(low, high);
-    if (TestSource()) return TestSource()(low, high);
+    if (ChosenSource != nullptr) return ChosenSource->Draw(low, high);
     std::uniform_int_distribution<std::int64_t> distribution(low, high);
     return distribution(Generator());
 }
 
 std::int64_t RandomUpTo(std::int64_t high) { return RandomBetween(0, high); }
 
-void SetRandomSourceForTesting(std::function<std::int64_t(std::int64_t, std::int64_t)> source) {
-    TestSource() = std::move(source);
-}
+void UseRandomSource(RandomSource* source) { ChosenSource = source; }
 
 std::string FormatInteger(std::int64_t value) { return std::to_string(value); }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 // Double to signed 64-bit, toward zero. Plus and minus infinity give 0; NaN and values
@@ -27,9 +26,16 @@ std::int64_t RandomBetween(std::int64_t low, std::int64_t high);
 // Uniform random integer in [0, high].
 std::int64_t RandomUpTo(std::int64_t high);
 
-// Tests only: replaces the random source; every draw calls `source(low, high)` with
-// low <= high. An empty function restores the real generator.
-void SetRandomSourceForTesting(std::function<std::int64_t(std::int64_t, std::int64_t)> source);
+// Where the draws come from: the program's own generator, unless another source takes its
+// place (the tests script their draws this way).
+class RandomSource {
+public:
+    virtual ~RandomSource() = default;
+    // A uniform integer in [low, high]; low <= high.
+    virtual std::int64_t Draw(std::int64_t low, std::int64_t high) = 0;
+};
+// Every later draw asks `source` (not owned); nullptr restores the program's generator.
+void UseRandomSource(RandomSource* source);
 
 // Texts
 std::string FormatInteger(std::int64_t value);

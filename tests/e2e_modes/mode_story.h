@@ -28,7 +28,7 @@
 #include "engine/matching.h"
 #include "platform/gui.h"
 #include "platform/picture.h"
-#include "platform/test_driver.h"
+#include "support/test_driver.h"
 
 namespace mode_story {
 

@@ -11,7 +11,7 @@
 
 #include "platform/gui.h"
 #include "platform/picture.h"
-#include "platform/test_driver.h"
+#include "support/test_driver.h"
 
 class GuiTest : public ::testing::Test {
 protected:

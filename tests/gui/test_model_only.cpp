@@ -9,7 +9,7 @@
 
 #include "platform/gui.h"
 #include "platform/picture.h"
-#include "platform/test_driver.h"
+#include "support/test_driver.h"
 
 #include <gtest/gtest.h>
 

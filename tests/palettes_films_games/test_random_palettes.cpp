@@ -10,6 +10,7 @@
 
 #include "palette_helpers.h"
 #include "platform/numbers.h"
+#include "support/scripted_random.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pictures/picture_fixtures.h"
 #include "platform/picture.h"
+#include "support/picture_fixtures.h"
 
 using fixtures::Bytes;
 
@@ -404,7 +404,7 @@ TEST_F(PictureFiles, GreyJpegBecomesGreyRgb) {
             const std::uint32_t c = p.At(x, y);
             EXPECT_EQ(ColorRed(c), ColorGreen(c));
             EXPECT_EQ(ColorRed(c), ColorBlue(c));
-            EXPECT_NEAR(ColorRed(c), x < 8 ? 40 : 200, 6) << x << "," << y;
+            EXPECT_NEAR(static_cast<double>(ColorRed(c)), x < 8 ? 40 : 200, 6) << x << "," << y;
         }
     }
 }

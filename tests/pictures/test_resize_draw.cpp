@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "pictures/picture_fixtures.h"
 #include "platform/picture.h"
+#include "support/picture_fixtures.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "state/state.h"
 #include "platform/gui.h"
 #include "platform/picture.h"
-#include "platform/test_driver.h"
+#include "support/test_driver.h"
 
 // Runs `action` once, from inside the window system's event handling, as soon as the
 // control exists: the way to act while a window runs its own blocking loop.

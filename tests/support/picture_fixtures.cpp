@@ -1,4 +1,4 @@
-#include "pictures/picture_fixtures.h"
+#include "support/picture_fixtures.h"
 
 #include <cstdio>  // before jpeglib.h
 

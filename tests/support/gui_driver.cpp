@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "platform/gui_internal.h"
-#include "platform/test_driver.h"
+#include "support/test_driver.h"
 
 using namespace gui;
 
@@ -128,17 +128,6 @@ void RequestClose(std::int64_t windowId) {
     else
         UserRequestedClose(windowId);
 }
-
-void AnswerNextFileDialog(const std::string& path, std::int64_t filterIndex) {
-    L().FileAnswers.push_back(FileAnswer{path, filterIndex});
-}
-
-void AnswerNextMessageBox(bool yes) { L().BoxAnswers.push_back(yes); }
-
-const std::vector<ShownDialog>& ShownDialogs() { return L().Shown; }
-void ClearShownDialogs() { L().Shown.clear(); }
-const std::vector<std::string>& LaunchedAddresses() { return L().Launched; }
-void MakeLaunchesFail(bool fail) { L().LaunchesFail = fail; }
 
 std::vector<std::int64_t> OpenWindows() {
     std::vector<std::int64_t> ids;

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui.h"
+
 class QWidget;
 
 namespace driver {
 
-enum class ControlKind { None, TextLabel, ImageView, ImageButton, PushButton, CheckBox, ProgressBar, ScrollBar };
+using ::ControlKind;
 
 struct ControlInfo {
     ControlKind Kind = ControlKind::None;
@@ -44,7 +46,12 @@ void ScrollBarArrow(std::int64_t id, int direction);         // -1 / +1
 void ScrollBarPage(std::int64_t id, int direction);          // trough click
 void RequestClose(std::int64_t windowId);
 
-// Answers for the next dialogs, consumed in order. A file answer with an empty path is a cancel.
+// Scripted dialogs: a test program that uses any of the functions below has them in
+// place of Qt's dialogs from its start. They record every dialog and web address and give the
+// answers queued here, in order; a dialog without a queued answer goes to Qt's dialogs (which
+// cancel or answer No at once offscreen); an address is never opened. ReleasePlatform drops
+// the answers still queued.
+// A file answer with an empty path is a cancel.
 void AnswerNextFileDialog(const std::string& path, std::int64_t filterIndex = 0);
 void AnswerNextMessageBox(bool yes);
 // Every dialog and message box shown so far (title and text), oldest first.
