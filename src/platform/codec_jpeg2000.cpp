@@ -75,7 +75,8 @@ bool LooksLikeJpeg2000(const std::uint8_t* data, std::size_t size) {
 }
 
 bool DecodeJpeg2000(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
-                    std::int64_t maxPixels) {
+                    std::int64_t maxPixels, std::int64_t memoryBudget) {
+    (void)memoryBudget;
     if (!LooksLikeJpeg2000(data, size)) {
         error = kNotAPicture;
         return false;
