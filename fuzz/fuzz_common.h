@@ -11,7 +11,9 @@
 #include "platform/picture_codecs.h"
 
 // Smaller than the program's 100 million pixels, so that a legitimately huge picture in a
-// few bytes (JPEG and JPEG 2000 allow that) stays inside the fuzzer's memory limit.
+// few bytes stays inside the fuzzer's memory limit. The JPEG and JPEG 2000 targets decode
+// with the program's own limits: those readers keep to their memory budget whatever a
+// header claims, and the fuzzer is to find where they do not.
 constexpr std::int64_t kFuzzMaxPixels = std::int64_t{1} << 21;
 
 inline std::vector<std::uint8_t> WithMagic(std::initializer_list<std::uint8_t> magic, const std::uint8_t* data,
@@ -21,10 +23,11 @@ inline std::vector<std::uint8_t> WithMagic(std::initializer_list<std::uint8_t> m
     return bytes;
 }
 
-// A decoded picture must be well formed.
-inline void CheckDecoded(bool ok, const Picture& picture, const std::string& error) {
+// A decoded picture must be well formed, and within the pixel limit it was decoded with.
+inline void CheckDecoded(bool ok, const Picture& picture, const std::string& error,
+                         std::int64_t maxPixels = kFuzzMaxPixels) {
     if (ok) {
-        if (picture.Width <= 0 || picture.Height <= 0 || picture.Width * picture.Height > kFuzzMaxPixels ||
+        if (picture.Width <= 0 || picture.Height <= 0 || picture.Width * picture.Height > maxPixels ||
             picture.Pixels.size() != static_cast<std::size_t>(picture.Width * picture.Height)) {
             __builtin_trap();
         }

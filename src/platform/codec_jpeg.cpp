@@ -350,7 +350,12 @@ bool LooksLikeJpeg(const std::uint8_t* data, std::size_t size) {
 }
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
-                std::int64_t maxPixels, std::int64_t memoryBudget) {
+                std::int64_t maxPixels) {
+    return DecodeJpegWithBudget(data, size, out, error, maxPixels, kDecodeMemoryBudget);
+}
+
+bool DecodeJpegWithBudget(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
+                          std::int64_t maxPixels, std::int64_t memoryBudget) {
     if (!LooksLikeJpeg(data, size)) {
         error = kNotAPicture;
         return false;

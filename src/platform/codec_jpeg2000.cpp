@@ -357,9 +357,9 @@ bool PlanJpeg2000(const Jp2Layout& layout, std::size_t fileSize, std::int64_t bu
     }
     const std::size_t tiles = layout.Tiles.size();
     int maxReduce = 32;
-    std::int64_t fixed = static_cast<std::int64_t>(tiles) *
-                             (kTileParameterBytes + static_cast<std::int64_t>(components) * kTileComponentParameterBytes) +
-                         static_cast<std::int64_t>(fileSize);
+    const std::int64_t perTile =
+        kTileParameterBytes + static_cast<std::int64_t>(components) * kTileComponentParameterBytes;
+    std::int64_t fixed = static_cast<std::int64_t>(tiles) * perTile + static_cast<std::int64_t>(fileSize);
     std::int64_t largestTile = 0;
     for (std::size_t t = 0; t < tiles; ++t) {
         std::int64_t structures = 0;
@@ -383,7 +383,9 @@ bool PlanJpeg2000(const Jp2Layout& layout, std::size_t fileSize, std::int64_t bu
                 memory += (tx.End + 1) * (ty.End + 1) * 4;
             }
         }
-        memory += (CeilShift(layout.X1, r) - CeilShift(layout.X0, r)) * (CeilShift(layout.Y1, r) - CeilShift(layout.Y0, r)) * 4;
+        const std::int64_t width = CeilShift(layout.X1, r) - CeilShift(layout.X0, r);
+        const std::int64_t height = CeilShift(layout.Y1, r) - CeilShift(layout.Y0, r);
+        memory += width * height * 4;  // our picture
         if (memory <= budget) {
             plan.Reduce = r;
             plan.Memory = memory;
@@ -421,7 +423,12 @@ bool LooksLikeJpeg2000(const std::uint8_t* data, std::size_t size) {
 }
 
 bool DecodeJpeg2000(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
-                    std::int64_t maxPixels, std::int64_t memoryBudget) {
+                    std::int64_t maxPixels) {
+    return DecodeJpeg2000WithBudget(data, size, out, error, maxPixels, kDecodeMemoryBudget);
+}
+
+bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
+                              std::int64_t maxPixels, std::int64_t memoryBudget) {
     if (!LooksLikeJpeg2000(data, size)) {
         error = kNotAPicture;
         return false;

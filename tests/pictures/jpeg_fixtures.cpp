@@ -154,7 +154,8 @@ Bytes MakeCmykJpeg(std::uint32_t width, std::uint32_t height, const Bytes& cmyk,
             info.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
         },
         [&](std::uint32_t y, std::uint8_t* line) {
-            std::memcpy(line, cmyk.data() + static_cast<std::size_t>(y) * width * 4, static_cast<std::size_t>(width) * 4);
+            const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+            std::memcpy(line, cmyk.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
         });
 }
 
@@ -232,7 +233,9 @@ Bytes CutJpeg(const Bytes& jpeg, double fraction, bool endMarker) {
 Bytes JpegBeforeScan(const Bytes& jpeg, int scan) {
     int seen = 0;
     for (std::size_t at : JpegMarkers(jpeg)) {
-        if (jpeg[at + 1] == 0xDA && ++seen == scan) return Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+        if (jpeg[at + 1] == 0xDA && ++seen == scan) {
+            return Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+        }
     }
     throw std::runtime_error("no such scan");
 }

@@ -217,7 +217,9 @@ ChildOutcome DecodeInChild(const Bytes& bytes) {
     close(channel[1]);
     std::string report;
     char buffer[256];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) {
+        report.append(buffer, static_cast<std::size_t>(n));
+    }
     close(channel[0]);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return child;
@@ -367,6 +369,7 @@ TEST(JpegLimits, CmykAndYcckBecomeRgbWhateverTheirInkConvention) {
 // ---- reduced-scale decoding ------------------------------------------------------------------
 
 TEST(JpegLimits, PicturesBeyondTheBudgetAreReadAtAReducedScaleWithTheirFileSize) {
+    constexpr std::int64_t KiB = 1024;
     const Picture smooth = fixtures::SmoothPicture(1024, 768);
     const Bytes jpeg = fixtures::MakeColourJpeg(smooth, JpegScans::Progressive);
     Picture full;
@@ -377,7 +380,8 @@ TEST(JpegLimits, PicturesBeyondTheBudgetAreReadAtAReducedScaleWithTheirFileSize)
 
     // 5 MiB hold the coefficients and half the picture, not the whole.
     Picture half;
-    ASSERT_TRUE(pc::DecodeJpeg(jpeg.data(), jpeg.size(), half, error, kMaxPicturePixels, 5 << 20)) << error;
+    ASSERT_TRUE(pc::DecodeJpegWithBudget(jpeg.data(), jpeg.size(), half, error, kMaxPicturePixels, 5 * KiB * KiB))
+        << error;
     ASSERT_EQ(half.Width, 512);
     ASSERT_EQ(half.Height, 384);
     EXPECT_EQ(half.FileWidth, 1024);
@@ -392,7 +396,7 @@ TEST(JpegLimits, PicturesBeyondTheBudgetAreReadAtAReducedScaleWithTheirFileSize)
         }
     }
     Picture none;
-    EXPECT_FALSE(pc::DecodeJpeg(jpeg.data(), jpeg.size(), none, error, kMaxPicturePixels, 3 << 20));
+    EXPECT_FALSE(pc::DecodeJpegWithBudget(jpeg.data(), jpeg.size(), none, error, kMaxPicturePixels, 3 * KiB * KiB));
     EXPECT_EQ(error, pc::kOutOfMemory);
 
     // JPEG 2000: one resolution level less.
@@ -400,13 +404,14 @@ TEST(JpegLimits, PicturesBeyondTheBudgetAreReadAtAReducedScaleWithTheirFileSize)
     spec.Noisy = false;
     const Bytes j2k = fixtures::MakeJpeg2000Codestream(spec);
     Picture reduced;
-    ASSERT_TRUE(pc::DecodeJpeg2000(j2k.data(), j2k.size(), reduced, error, kMaxPicturePixels, 400 << 10)) << error;
+    ASSERT_TRUE(pc::DecodeJpeg2000WithBudget(j2k.data(), j2k.size(), reduced, error, kMaxPicturePixels, 400 * KiB))
+        << error;
     EXPECT_EQ(reduced.Width, 128);
     EXPECT_EQ(reduced.Height, 96);
     EXPECT_EQ(reduced.FileWidth, 256);
     EXPECT_EQ(reduced.FileHeight, 192);
     for (std::uint32_t px : reduced.Pixels) ASSERT_EQ(px, PackColor(100, 100, 100));
-    EXPECT_FALSE(pc::DecodeJpeg2000(j2k.data(), j2k.size(), reduced, error, kMaxPicturePixels, 50 << 10));
+    EXPECT_FALSE(pc::DecodeJpeg2000WithBudget(j2k.data(), j2k.size(), reduced, error, kMaxPicturePixels, 50 * KiB));
     EXPECT_EQ(error, pc::kOutOfMemory);
 
     // The numbered image tells the file's size.
