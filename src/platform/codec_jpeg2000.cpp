@@ -92,8 +92,10 @@ struct Jp2Coding {
 struct Jp2Tile {
     bool Seen = false;
     bool Transform = false;  // multiple-component transform
+    int Layers = 0;          // 0: as the main header says
     Jp2Coding Cod;
     std::array<Jp2Coding, 3> Coc;  // the components we may decode
+    std::uint64_t DataBytes = 0;   // after SOD, in all its tile-parts
 };
 
 struct Jp2Layout {
@@ -102,6 +104,8 @@ struct Jp2Layout {
     std::uint32_t TilesAcross = 0, TilesDown = 0;
     std::vector<Jp2Component> Components;
     bool Transform = false;
+    int Layers = 1;
+    bool PackedHeaders = false;  // packet headers in PPM or PPT markers, away from the data
     Jp2Coding Cod;
     std::array<Jp2Coding, 3> Coc;
     std::vector<Jp2Tile> Tiles;
@@ -137,9 +141,11 @@ bool ReadCodingStyle(const std::uint8_t* p, std::size_t length, bool precincts, 
 
 // One COD or COC marker segment (after its length), into the main or a tile's styles.
 bool ReadCodingMarker(std::uint32_t marker, const std::uint8_t* p, std::size_t length, std::size_t components,
-                      bool& transform, Jp2Coding& cod, std::array<Jp2Coding, 3>& coc) {
+                      bool& transform, int& layers, Jp2Coding& cod, std::array<Jp2Coding, 3>& coc) {
     if (marker == 0xFF52) {  // COD: Scod, progression, layers, transform, SPcod
         if (length < 5) return false;
+        layers = static_cast<int>(Be16(p + 2));
+        if (layers == 0) return false;
         transform = p[4] != 0;
         return ReadCodingStyle(p + 5, length - 5, (p[0] & 1) != 0, cod);
     }
@@ -217,10 +223,11 @@ Jp2Walk WalkCodestream(const std::uint8_t* data, std::size_t size, std::int64_t 
         const std::size_t length = Be16(data + at + 2);
         if ((marker & 0xFF00) != 0xFF00 || length < 2 || length > size - at - 2) return Jp2Walk::Damaged;
         if ((marker == 0xFF52 || marker == 0xFF53) &&
-            !ReadCodingMarker(marker, data + at + 4, length - 2, components, layout.Transform, layout.Cod,
-                              layout.Coc)) {
+            !ReadCodingMarker(marker, data + at + 4, length - 2, components, layout.Transform, layout.Layers,
+                              layout.Cod, layout.Coc)) {
             return Jp2Walk::Damaged;
         }
+        if (marker == 0xFF60) layout.PackedHeaders = true;
         at += 2 + length;
     }
     if (!layout.Cod.Set) return Jp2Walk::Damaged;
@@ -243,14 +250,19 @@ Jp2Walk WalkCodestream(const std::uint8_t* data, std::size_t size, std::int64_t 
         for (;;) {
             if (p + 2 > end) return Jp2Walk::Damaged;
             const std::uint32_t marker = Be16(data + p);
-            if (marker == 0xFF93) break;  // SOD: the data follows
+            if (marker == 0xFF93) {  // SOD: the data follows
+                tile.DataBytes += end - p - 2;
+                break;
+            }
             if (p + 4 > end) return Jp2Walk::Damaged;
             const std::size_t length = Be16(data + p + 2);
             if ((marker & 0xFF00) != 0xFF00 || length < 2 || length > end - p - 2) return Jp2Walk::Damaged;
             if ((marker == 0xFF52 || marker == 0xFF53) &&
-                !ReadCodingMarker(marker, data + p + 4, length - 2, components, tile.Transform, tile.Cod, tile.Coc)) {
+                !ReadCodingMarker(marker, data + p + 4, length - 2, components, tile.Transform, tile.Layers, tile.Cod,
+                                  tile.Coc)) {
                 return Jp2Walk::Damaged;
             }
+            if (marker == 0xFF61) layout.PackedHeaders = true;
             p += 2 + length;
         }
         if (partLength == 0) break;
@@ -294,9 +306,16 @@ struct Jp2Plan {
     std::int64_t Memory = 0;
 };
 
-// Code-block and precinct structures OpenJPEG builds for one component of one tile; they do
-// not shrink with the reduced resolution.
-std::int64_t TileComponentStructures(const Jp2Layout& layout, std::size_t t, std::size_t c) {
+// What OpenJPEG builds for one component of one tile, at every resolution (the structures
+// do not shrink with a reduced resolution): code-blocks, precincts of each band, and
+// precincts of each resolution (one packet each in every layer).
+struct Jp2Count {
+    std::int64_t Blocks = 0;
+    std::int64_t BandPrecincts = 0;
+    std::int64_t Precincts = 0;
+};
+
+Jp2Count CountTileComponent(const Jp2Layout& layout, std::size_t t, std::size_t c) {
     const Jp2Tile& tile = layout.Tiles[t];
     const Jp2Coding& coding = CodingOf(layout, tile, c);
     const Jp2Component& comp = layout.Components[c];
@@ -308,22 +327,22 @@ std::int64_t TileComponentStructures(const Jp2Layout& layout, std::size_t t, std
     const std::int64_t ty1 = std::min<std::int64_t>(layout.TileY0 + (q + 1) * layout.TileHeight, layout.Y1);
     const std::int64_t cx0 = CeilDiv(tx0, comp.Dx), cx1 = CeilDiv(tx1, comp.Dx);
     const std::int64_t cy0 = CeilDiv(ty0, comp.Dy), cy1 = CeilDiv(ty1, comp.Dy);
-    std::int64_t blocks = 0;
-    std::int64_t precincts = 0;
+    Jp2Count count;
     for (int r = 0; r <= coding.Levels; ++r) {
         const int shift = coding.Levels - r;
         const std::uint8_t logs = coding.PrecinctLogs[static_cast<std::size_t>(r)];
         const int precinctW = logs == 0xFF ? 15 : logs & 0x0F;
         const int precinctH = logs == 0xFF ? 15 : logs >> 4;
-        const std::int64_t precinctCount = Cells(CeilShift(cx0, shift), CeilShift(cx1, shift), precinctW) *
-                                           Cells(CeilShift(cy0, shift), CeilShift(cy1, shift), precinctH);
+        const std::int64_t precincts = Cells(CeilShift(cx0, shift), CeilShift(cx1, shift), precinctW) *
+                                       Cells(CeilShift(cy0, shift), CeilShift(cy1, shift), precinctH);
+        count.Precincts += precincts;
         // Code-blocks never cross a precinct: in a band they are at most half a precinct.
         const int blockW = std::max(0, std::min(coding.BlockWidthLog, r == 0 ? precinctW : precinctW - 1));
         const int blockH = std::max(0, std::min(coding.BlockHeightLog, r == 0 ? precinctH : precinctH - 1));
         if (r == 0) {
-            blocks += Cells(CeilShift(cx0, shift), CeilShift(cx1, shift), blockW) *
-                      Cells(CeilShift(cy0, shift), CeilShift(cy1, shift), blockH);
-            precincts += precinctCount;
+            count.Blocks += Cells(CeilShift(cx0, shift), CeilShift(cx1, shift), blockW) *
+                            Cells(CeilShift(cy0, shift), CeilShift(cy1, shift), blockH);
+            count.BandPrecincts += precincts;
             continue;
         }
         // The three detail bands of this level: high-pass across, down, or both.
@@ -332,12 +351,29 @@ std::int64_t TileComponentStructures(const Jp2Layout& layout, std::size_t t, std
         for (int band = 1; band <= 3; ++band) {
             const std::int64_t ox = band & 1 ? half : 0;
             const std::int64_t oy = band & 2 ? half : 0;
-            blocks += Cells(CeilShift(cx0 - ox, level), CeilShift(cx1 - ox, level), blockW) *
-                      Cells(CeilShift(cy0 - oy, level), CeilShift(cy1 - oy, level), blockH);
+            count.Blocks += Cells(CeilShift(cx0 - ox, level), CeilShift(cx1 - ox, level), blockW) *
+                            Cells(CeilShift(cy0 - oy, level), CeilShift(cy1 - oy, level), blockH);
         }
-        precincts += 3 * precinctCount;
+        count.BandPrecincts += 3 * precincts;
     }
-    return blocks * kCodeBlockBytes + precincts * kPrecinctBytes;
+    return count;
+}
+
+// Every packet takes at least a byte of its tile's data: one for each layer, component,
+// resolution and precinct. A tile with fewer bytes was cut, or its header lies about the
+// picture's size. (Components past the third are counted as one precinct each, the least
+// they can have; packet headers kept in PPM or PPT markers are not counted at all.)
+bool PacketsFitTheData(const Jp2Layout& layout) {
+    if (layout.PackedHeaders) return true;
+    const std::size_t counted = std::min<std::size_t>(layout.Components.size(), 3);
+    for (std::size_t t = 0; t < layout.Tiles.size(); ++t) {
+        const Jp2Tile& tile = layout.Tiles[t];
+        std::int64_t precincts = static_cast<std::int64_t>(layout.Components.size() - counted);
+        for (std::size_t c = 0; c < counted; ++c) precincts += CountTileComponent(layout, t, c).Precincts;
+        const std::int64_t layers = tile.Layers > 0 ? tile.Layers : layout.Layers;
+        if (static_cast<std::uint64_t>(layers * precincts) > tile.DataBytes) return false;
+    }
+    return true;
 }
 
 // Chooses the decoded components and the smallest resolution reduction within the budget:
@@ -365,7 +401,8 @@ bool PlanJpeg2000(const Jp2Layout& layout, std::size_t fileSize, std::int64_t bu
         std::int64_t structures = 0;
         for (std::size_t c = 0; c < used; ++c) {
             maxReduce = std::min(maxReduce, CodingOf(layout, layout.Tiles[t], c).Levels);
-            structures += TileComponentStructures(layout, t, c);
+            const Jp2Count count = CountTileComponent(layout, t, c);
+            structures += count.Blocks * kCodeBlockBytes + count.BandPrecincts * kPrecinctBytes;
         }
         largestTile = std::max(largestTile, structures);
     }
@@ -448,6 +485,10 @@ bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Pictur
         case Jp2Walk::OutOfMemory:
             error = kOutOfMemory;
             return false;
+    }
+    if (!PacketsFitTheData(layout)) {
+        error = kDamaged;
+        return false;
     }
     Jp2Plan plan;
     if (!PlanJpeg2000(layout, size, memoryBudget, plan)) {

@@ -104,8 +104,9 @@ std::vector<Case> HostileCases() {
     many.Noisy = false;
     fixtures::Jpeg2000Spec tiny = J2k(64, 64, 1);
     tiny.CodeBlock = 4;
-    tiny.Precinct = 2;
     tiny.Noisy = false;
+    fixtures::Jpeg2000Spec tinyPrecincts = tiny;
+    tinyPrecincts.Precinct = 2;
     fixtures::Jpeg2000Spec tiled = J2k(16, 16, 3);
     tiled.TileWidth = 8;
     tiled.TileHeight = 8;
@@ -139,15 +140,18 @@ std::vector<Case> HostileCases() {
          fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(many), 10000, 10000), pc::kOutOfMemory},
         {"JPEG 2000 claiming 100000000 by 1",
          fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(row), 100000000, 1, 100000000, 1),
-         pc::kOutOfMemory},
+         pc::kDamaged},
         {"JPEG 2000 claiming 20000 by 20000", fixtures::Jpeg2000Claiming(rgb, 20000, 20000, 20000, 20000),
          pc::kTooLarge},
         {"JPEG 2000 of a million tiles", fixtures::Jpeg2000Claiming(rgb, 1000, 1000, 1, 1), pc::kDamaged},
         {"JPEG 2000 claiming 64 tiles with 4 present",
          fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(tiled), 64, 64), pc::kDamaged},
-        {"JPEG 2000 of 4 by 4 code-blocks claiming 4000 by 4000",
-         fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(tiny), 4000, 4000, 4000, 4000),
+        {"JPEG 2000 of 4 by 4 code-blocks claiming 6000 by 6000",
+         fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(tiny), 6000, 6000, 6000, 6000),
          pc::kOutOfMemory},
+        {"JPEG 2000 of 2 by 2 precincts claiming 4000 by 4000, too few bytes for their packets",
+         fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(tinyPrecincts), 4000, 4000, 4000, 4000),
+         pc::kDamaged},
         {"JPEG 2000 of 38-bit samples", WithPrecision(rgb, 38), pc::kUnsupportedKind},
         {"JPEG 2000 of 100 by 75", rgb, nullptr, 100, 75},
     };
