@@ -27,7 +27,6 @@ struct JpegError {
     jpeg_error_mgr Manager;  // first member: libjpeg hands us a pointer to it
     std::jmp_buf Jump;
     int ExitCode = 0;         // the message code of the failure that ended the work
-    bool DataBroken = false;  // image data ran out or was corrupt where it was still needed
     bool EndedEarly = false;  // the file ended before its end marker
     bool TooManyScans = false;
 };
@@ -54,8 +53,7 @@ void JpegEmitMessage(j_common_ptr cinfo, int level) {
         case JWRN_MUST_RESYNC:
         case JWRN_HUFF_BAD_CODE:
         case JWRN_ARITH_BAD_CODE:
-            err->DataBroken = true;
-            std::longjmp(err->Jump, 1);
+            std::longjmp(err->Jump, 1);  // refused as damaged
         default:
             break;
     }
@@ -139,7 +137,7 @@ std::uint32_t ReadU16(const std::uint8_t* p) { return (static_cast<std::uint32_t
 JpegScans WalkJpegScans(const std::uint8_t* data, std::size_t size, const jpeg_decompress_struct& info) {
     JpegScans scans;
     const int components = info.num_components;
-    std::vector<bool> started(static_cast<std::size_t>(components), false);
+    bool started[MAX_COMPONENTS] = {};
     std::size_t at = 2;
     while (at < size) {
         if (data[at] != 0xFF) {  // stray bytes before a marker: libjpeg skips them too
@@ -199,7 +197,7 @@ JpegScans WalkJpegScans(const std::uint8_t* data, std::size_t size, const jpeg_d
                 const jpeg_component_info& comp = info.comp_info[c];
                 if (comp.component_id != id) continue;
                 if (startsBlocks) {
-                    started[static_cast<std::size_t>(c)] = true;
+                    started[c] = true;
                     neededBits += bitsPerBlock * comp.width_in_blocks * comp.height_in_blocks;
                 }
                 break;
@@ -207,8 +205,8 @@ JpegScans WalkJpegScans(const std::uint8_t* data, std::size_t size, const jpeg_d
         }
         if (!info.arith_code && bytes * 8 < neededBits) scans.Incomplete = true;
     }
-    for (bool s : started) {
-        if (!s) scans.Incomplete = true;
+    for (int c = 0; c < components; ++c) {
+        if (!started[c]) scans.Incomplete = true;
     }
     return scans;
 }

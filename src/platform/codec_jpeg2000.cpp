@@ -302,7 +302,8 @@ std::int64_t Cells(std::int64_t begin, std::int64_t end, int log) {
 
 struct Jp2Plan {
     int Reduce = 0;
-    std::vector<OPJ_UINT32> Decoded;  // empty: all components
+    std::array<OPJ_UINT32, 3> Decoded{};  // the components to decode; DecodedCount 0: all
+    OPJ_UINT32 DecodedCount = 0;
     std::int64_t Memory = 0;
 };
 
@@ -387,7 +388,8 @@ bool PlanJpeg2000(const Jp2Layout& layout, std::size_t fileSize, std::int64_t bu
     // colour transform only when it decodes every component.
     std::size_t used = components >= 3 ? 3 : 1;
     if (used < components && !transform) {
-        for (std::size_t c = 0; c < used; ++c) plan.Decoded.push_back(static_cast<OPJ_UINT32>(c));
+        for (std::size_t c = 0; c < used; ++c) plan.Decoded[c] = static_cast<OPJ_UINT32>(c);
+        plan.DecodedCount = static_cast<OPJ_UINT32>(used);
     } else {
         used = components;
     }
@@ -530,9 +532,8 @@ bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Pictur
                                     image->comps != nullptr;
             if (!sameLayout) {
                 error = kDamaged;
-            } else if (!plan.Decoded.empty() &&
-                       !opj_set_decoded_components(codec, static_cast<OPJ_UINT32>(plan.Decoded.size()),
-                                                   plan.Decoded.data(), OPJ_FALSE)) {
+            } else if (plan.DecodedCount > 0 &&
+                       !opj_set_decoded_components(codec, plan.DecodedCount, plan.Decoded.data(), OPJ_FALSE)) {
                 error = kDamaged;
             } else if (!opj_decode(codec, stream, image) || !opj_end_decompress(codec, stream)) {
                 error = outOfMemory ? kOutOfMemory : kDamaged;

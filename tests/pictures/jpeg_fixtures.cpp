@@ -269,6 +269,7 @@ Bytes MakeJpeg2000Codestream(const Jpeg2000Spec& spec) {
     settings.tcp_rates[0] = 0;  // lossless
     settings.cp_disto_alloc = 1;
     settings.numresolution = spec.Resolutions;
+    if (!spec.ColourTransform) settings.tcp_mct = 0;
     settings.cblockw_init = spec.CodeBlock;
     settings.cblockh_init = spec.CodeBlock;
     if (spec.Precinct) {

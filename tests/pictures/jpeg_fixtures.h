@@ -51,6 +51,7 @@ struct Jpeg2000Spec {
     int CodeBlock = 64;  // side of the code-blocks
     int Precinct = 0;    // side of the precincts at every resolution; 0: the default
     bool Noisy = true;   // noisy samples, else flat
+    bool ColourTransform = true;  // OpenJPEG's choice (on from three components), or off
 };
 // A lossless codestream through OpenJPEG.
 Bytes MakeJpeg2000Codestream(const Jpeg2000Spec& spec);

@@ -172,6 +172,20 @@ TEST(JpegLimits, HostileFilesAreRefusedOrReadAsStated) {
     }
 }
 
+TEST(JpegLimits, Jpeg2000OfMoreComponentsShowsTheFirstThree) {
+    const Picture rgb = MustDecode(fixtures::MakeJpeg2000Codestream(J2k(16, 8, 3)));
+    ASSERT_EQ(rgb.Width, 16);
+    // Four components with the colour transform: all are decoded; five without it: only the
+    // first three (the same noise, component by component).
+    fixtures::Jpeg2000Spec four = J2k(16, 8, 4);
+    fixtures::Jpeg2000Spec five = J2k(16, 8, 5);
+    five.ColourTransform = false;
+    for (const fixtures::Jpeg2000Spec& spec : {four, five}) {
+        SCOPED_TRACE(spec.Components);
+        EXPECT_EQ(MustDecode(fixtures::MakeJpeg2000Codestream(spec)).Pixels, rgb.Pixels);
+    }
+}
+
 // ---- memory, in a child process ------------------------------------------------------------
 
 // A field of /proc/self/status in bytes: VmSize (address space), VmRSS (resident now),
