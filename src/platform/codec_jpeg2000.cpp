@@ -416,9 +416,9 @@ bool PlanJpeg2000(const Jp2Layout& layout, std::size_t fileSize, std::int64_t bu
             const Span x = ComponentSpan(layout.X0, layout.X1, comp.Dx, r);
             const Span y = ComponentSpan(layout.Y0, layout.Y1, comp.Dy, r);
             memory += (x.End - x.Begin) * (y.End - y.Begin) * 4;
-            if (tiles > 1) {
-                const Span tx = ComponentSpan(0, layout.TileWidth, comp.Dx, r);
-                const Span ty = ComponentSpan(0, layout.TileHeight, comp.Dy, r);
+            if (tiles > 1) {  // a tile's planes, besides the picture's (a tile is no larger than it)
+                const Span tx = ComponentSpan(0, std::min(layout.TileWidth, layout.X1 - layout.X0), comp.Dx, r);
+                const Span ty = ComponentSpan(0, std::min(layout.TileHeight, layout.Y1 - layout.Y0), comp.Dy, r);
                 memory += (tx.End + 1) * (ty.End + 1) * 4;
             }
         }
