@@ -11,9 +11,7 @@
 #include "platform/picture_codecs.h"
 
 // Smaller than the program's 100 million pixels, so that a legitimately huge picture in a
-// few bytes stays inside the fuzzer's memory limit. The JPEG and JPEG 2000 targets decode
-// with the program's own limits: those readers keep to their memory budget whatever a
-// header claims, and the fuzzer is to find where they do not.
+// few bytes (JPEG and JPEG 2000 allow that) stays inside the fuzzer's memory limit.
 constexpr std::int64_t kFuzzMaxPixels = std::int64_t{1} << 21;
 
 inline std::vector<std::uint8_t> WithMagic(std::initializer_list<std::uint8_t> magic, const std::uint8_t* data,

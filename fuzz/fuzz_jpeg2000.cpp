@@ -1,5 +1,6 @@
 // JPEG 2000 codestream reader: the input follows the SOC and SIZ markers FF 4F FF 51.
-// Decoded with the program's own pixel limit and memory budget.
+// Decoded with the program's own pixel limit and memory budget: the reader must keep to
+// its budget whatever a header claims, and the fuzzer is to find where it does not.
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
