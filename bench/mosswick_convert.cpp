@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mosswick-convert: %s: %s\n", in.c_str(), LastImageError().c_str());
         return 1;
     }
-    State.FileWidth = QueryImageWidth(1);
-    State.FileHeight = QueryImageHeight(1);
+    State.FileWidth = QueryImageFileWidth(1);
+    State.FileHeight = QueryImageFileHeight(1);
     State.ImageAspect = static_cast<float>(static_cast<double>(State.FileWidth) / static_cast<double>(State.FileHeight));
     const WorkingSize fit = FitWorkingSize(State.FileWidth, State.FileHeight, State.AspectRatioOff == 0);
     State.WorkingWidth = fit.Width;

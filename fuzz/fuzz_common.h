@@ -21,10 +21,11 @@ inline std::vector<std::uint8_t> WithMagic(std::initializer_list<std::uint8_t> m
     return bytes;
 }
 
-// A decoded picture must be well formed.
-inline void CheckDecoded(bool ok, const Picture& picture, const std::string& error) {
+// A decoded picture must be well formed, and within the pixel limit it was decoded with.
+inline void CheckDecoded(bool ok, const Picture& picture, const std::string& error,
+                         std::int64_t maxPixels = kFuzzMaxPixels) {
     if (ok) {
-        if (picture.Width <= 0 || picture.Height <= 0 || picture.Width * picture.Height > kFuzzMaxPixels ||
+        if (picture.Width <= 0 || picture.Height <= 0 || picture.Width * picture.Height > maxPixels ||
             picture.Pixels.size() != static_cast<std::size_t>(picture.Width * picture.Height)) {
             __builtin_trap();
         }

@@ -144,8 +144,9 @@ void LoadSourceImage() {
     if (ControlExists(ids::kLoadPlaceholder)) SetControlHidden(ids::kLoadPlaceholder, true);
     State.WorkingWidth = QueryImageWidth(kSourceImage);
     State.WorkingHeight = QueryImageHeight(kSourceImage);
-    State.FileWidth = State.WorkingWidth;
-    State.FileHeight = State.WorkingHeight;
+    // A large picture may have been decoded at a reduced scale: the file's size is its own.
+    State.FileWidth = QueryImageFileWidth(kSourceImage);
+    State.FileHeight = QueryImageFileHeight(kSourceImage);
     State.ImageAspect = static_cast<float>(static_cast<double>(State.FileWidth) / static_cast<double>(State.FileHeight));
     const WorkingSize fit = FitWorkingSize(State.FileWidth, State.FileHeight, IsMenuItemChecked(ids::kAspectRatioItem));
     State.WorkingWidth = fit.Width;

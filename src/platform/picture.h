@@ -12,6 +12,10 @@ struct Picture {
     std::int64_t Width = 0;
     std::int64_t Height = 0;
     std::vector<std::uint32_t> Pixels;  // Width * Height entries, row-major
+    // The size the file states, set by a reader that decoded a large picture at a reduced
+    // scale to stay within its memory budget; 0 when Width and Height are the file's size.
+    std::int64_t FileWidth = 0;
+    std::int64_t FileHeight = 0;
 
     std::uint32_t At(std::int64_t x, std::int64_t y) const { return Pixels[static_cast<std::size_t>(y * Width + x)]; }
     std::uint32_t& At(std::int64_t x, std::int64_t y) { return Pixels[static_cast<std::size_t>(y * Width + x)]; }
@@ -37,6 +41,10 @@ void CreateBlankImage(std::int64_t id, std::int64_t width, std::int64_t height);
 bool ImageExists(std::int64_t id);
 std::int64_t QueryImageWidth(std::int64_t id);   // 0 when the image does not exist
 std::int64_t QueryImageHeight(std::int64_t id);  // 0 when the image does not exist
+// The size stated in the file the image was read from: the image's own size unless the
+// reader decoded it at a reduced scale. 0 when the image does not exist.
+std::int64_t QueryImageFileWidth(std::int64_t id);
+std::int64_t QueryImageFileHeight(std::int64_t id);
 void FreeImage(std::int64_t id);
 void FreeAllImages();
 // The picture behind a number, or nullptr.

@@ -26,6 +26,18 @@ bool LooksLikePng(const std::uint8_t* data, std::size_t size);
 bool LooksLikeJpeg(const std::uint8_t* data, std::size_t size);
 bool LooksLikeJpeg2000(const std::uint8_t* data, std::size_t size);
 
+// Memory the JPEG and JPEG 2000 readers may take for one picture, the decoded pixels
+// included. A picture that would need more is decoded at a reduced scale (Load Image fits it
+// into the working size anyway) and carries the file's size in FileWidth and FileHeight;
+// one that does not fit even so is refused (kOutOfMemory). DecodeJpeg and DecodeJpeg2000
+// keep to this budget; the ...WithBudget forms take another.
+inline constexpr std::int64_t kDecodeMemoryBudget = std::int64_t{768} << 20;
+inline constexpr const char* kTooManyScans = "has more scans than any real JPEG needs (over 1000)";
+bool DecodeJpegWithBudget(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
+                          std::int64_t maxPixels, std::int64_t memoryBudget);
+bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
+                              std::int64_t maxPixels, std::int64_t memoryBudget);
+
 // Width and height both at least 1 and their product at most maxPixels. Sets `error`.
 bool CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t maxPixels, std::string& error);
 // Makes `out` a black picture of the given size (already checked); false when memory runs out.

@@ -35,6 +35,18 @@ std::int64_t QueryImageHeight(std::int64_t id) {
     return it == Images().end() ? 0 : it->second.Height;
 }
 
+std::int64_t QueryImageFileWidth(std::int64_t id) {
+    auto it = Images().find(id);
+    if (it == Images().end()) return 0;
+    return it->second.FileWidth > 0 ? it->second.FileWidth : it->second.Width;
+}
+
+std::int64_t QueryImageFileHeight(std::int64_t id) {
+    auto it = Images().find(id);
+    if (it == Images().end()) return 0;
+    return it->second.FileHeight > 0 ? it->second.FileHeight : it->second.Height;
+}
+
 void FreeImage(std::int64_t id) { Images().erase(id); }
 
 void FreeAllImages() { Images().clear(); }
