@@ -13,7 +13,7 @@
 #include <string>
 
 #include "pictures/jpeg_fixtures.h"
-#include "pictures/picture_fixtures.h"
+#include "support/picture_fixtures.h"
 #include "platform/picture.h"
 #include "platform/picture_codecs.h"
 
@@ -377,7 +377,7 @@ TEST(JpegLimits, CmykAndYcckBecomeRgbWhateverTheirInkConvention) {
                 const std::int64_t channels[3] = {ColorRed(got), ColorGreen(got), ColorBlue(got)};
                 for (int i = 0; i < 3; ++i) {
                     const std::int64_t expected = ((255 - ink[i]) * (255 - ink[3]) + 127) / 255;
-                    EXPECT_NEAR(channels[i], expected, 2) << x << "," << y << " channel " << i;
+                    EXPECT_NEAR(static_cast<double>(channels[i]), static_cast<double>(expected), 2) << x << "," << y << " channel " << i;
                 }
             }
         }
@@ -409,7 +409,7 @@ TEST(JpegLimits, PicturesBeyondTheBudgetAreReadAtAReducedScaleWithTheirFileSize)
             for (auto channel : {ColorRed, ColorGreen, ColorBlue}) {
                 const std::int64_t sum = channel(full.At(2 * x, 2 * y)) + channel(full.At(2 * x + 1, 2 * y)) +
                                          channel(full.At(2 * x, 2 * y + 1)) + channel(full.At(2 * x + 1, 2 * y + 1));
-                EXPECT_NEAR(channel(half.At(x, y)), sum / 4, 6) << x << "," << y;
+                EXPECT_NEAR(static_cast<double>(channel(half.At(x, y))), static_cast<double>(sum / 4), 6) << x << "," << y;
             }
         }
     }
