@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 // The kernel's own limit on the links followed while resolving one name.
 constexpr int kMaxLinkHops = 40;
 
-struct InPlaceFault {
-    int Failures = 0;
-    std::int64_t AfterBytes = 0;
-};
-InPlaceFault NextFaults;
-
 std::string Reason(int code) { return std::strerror(code); }
 
 std::string FolderOf(const std::string& path) {
@@ -89,6 +83,10 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+InPlaceWriter ChosenTargetWriter = nullptr;  // nullptr: WriteAll
+
+InPlaceWriter TargetWriter() { return ChosenTargetWriter != nullptr ? ChosenTargetWriter : WriteAll; }
+
 bool FlushToDisk(const std::string& path, std::string& error) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || fsync(fd) != 0) {
@@ -103,7 +101,7 @@ bool FlushToDisk(const std::string& path, std::string& error) {
 // Writes the content of `from` over `to` from its first byte without truncating it
 // first, cuts `to` to that length and flushes it to the disk: the file keeps its inode,
 // links, owner and permissions. `touched` says whether `to` may have changed.
-bool CopyInto(const std::string& from, const std::string& to, bool faultable, bool& touched, std::string& error) {
+bool CopyInto(const std::string& from, const std::string& to, InPlaceWriter write, bool& touched, std::string& error) {
     touched = false;
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
@@ -116,11 +114,6 @@ bool CopyInto(const std::string& from, const std::string& to, bool faultable, bo
         close(in);
         return false;
     }
-    std::int64_t limit = -1;
-    if (faultable && NextFaults.Failures > 0) {
-        --NextFaults.Failures;
-        limit = NextFaults.AfterBytes;
-    }
     std::vector<char> buffer(1 << 16);
     std::int64_t total = 0;
     int failure = 0;
@@ -132,10 +125,9 @@ bool CopyInto(const std::string& from, const std::string& to, bool faultable, bo
             break;
         }
         if (got == 0) break;
-        std::size_t size = static_cast<std::size_t>(got);
-        if (limit >= 0 && total + got > limit) size = static_cast<std::size_t>(limit - total);
+        const std::size_t size = static_cast<std::size_t>(got);
         touched = true;
-        if (!WriteAll(out, buffer.data(), size)) {
+        if (!write(out, buffer.data(), size)) {
             failure = errno;
             break;
         }
@@ -181,13 +173,13 @@ bool ReplaceInPlace(const std::string& path, const std::string& temporary, const
     std::string reason;
     bool touched = false;
     if (!MakeScratchFile(folder, ".mosswick-backup", backup, reason) ||
-        !CopyInto(path, backup, false, touched, reason)) {
+        !CopyInto(path, backup, WriteAll, touched, reason)) {
         if (!backup.empty()) unlink(backup.c_str());
         unlink(temporary.c_str());
         error = "no backup of the old content could be made: " + reason;
         return false;
     }
-    const bool copied = CopyInto(temporary, path, true, touched, reason);
+    const bool copied = CopyInto(temporary, path, TargetWriter(), touched, reason);
     unlink(temporary.c_str());
     if (copied) {
         unlink(backup.c_str());
@@ -199,7 +191,7 @@ bool ReplaceInPlace(const std::string& path, const std::string& temporary, const
         return false;
     }
     std::string restoreReason;
-    if (CopyInto(backup, path, true, touched, restoreReason)) {
+    if (CopyInto(backup, path, TargetWriter(), touched, restoreReason)) {
         unlink(backup.c_str());
         error += "; the old content was written back";
         return false;
@@ -287,6 +279,4 @@ bool WriteFileSafely(const std::string& target, bool (*write)(const std::string&
     return true;
 }
 
-void FailInPlaceCopiesForTesting(int failures, std::int64_t afterBytes) {
-    NextFaults = InPlaceFault{failures, afterBytes};
-}
+void UseInPlaceWriter(InPlaceWriter writer) { ChosenTargetWriter = writer; }

@@ -1,6 +1,7 @@
 // Replacing a file without ever losing its old content, by the file system's rules.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,7 +28,9 @@
 [[nodiscard]] bool WriteFileSafely(const std::string& target,
                                    bool (*write)(const std::string& path, std::string& error), std::string& error);
 
-// Tests only: the next `failures` in-place copies into a target stop with an input/output
-// error once `afterBytes` bytes are written (the copy back of a backup is one of them).
-// 0 failures turns this off.
-void FailInPlaceCopiesForTesting(int failures, std::int64_t afterBytes);
+// What writes the bytes of an in-place copy into a target (the copy, and the copy back of a
+// backup), from the target's first byte on: all `size` bytes of `data` to `fd`, or false with
+// errno set. The program writes them all; another writer can take its place (the tests break
+// copies off midway). nullptr restores the program's own.
+using InPlaceWriter = bool (*)(int fd, const char* data, std::size_t size);
+void UseInPlaceWriter(InPlaceWriter writer);
