@@ -110,6 +110,13 @@ WorkingSize FitWorkingSize(long long fileWidth, long long fileHeight, bool keepA
     return {w, h};
 }
 
+SizeChooser FitChooser(bool keepAspect) {
+    return [keepAspect](PictureSize file) {
+        const WorkingSize fit = FitWorkingSize(file.Width, file.Height, keepAspect);
+        return PictureSize{fit.Width, fit.Height};
+    };
+}
+
 std::string SaveTarget(const std::string& typedName, const std::string& extension) {
     if (ExistsAsFile(typedName)) return typedName;
     if (typedName.size() >= extension.size() &&
@@ -188,8 +195,10 @@ void LoadSourceImage() {
                                  ".bmp or .BMP; " + ExtractFileName(path) + " is not one of them.");
         return;
     }
-    // The reader takes regular files only and keeps image 1 as it was on any failure.
-    if (!ReadImageFile(kSourceImage, path)) {
+    // The reader takes regular files only, fits the picture into the working area while it
+    // decodes it, and keeps image 1 as it was on any failure, a lack of memory included.
+    PictureSize fileSize;
+    if (!ReadImageFileFitted(kSourceImage, path, FitChooser(IsMenuItemChecked(23)), fileSize)) {
         ShowNotice("LOAD Image", "Could not load the picture: " + path + " " + LastImageError() + ".");
         return;
     }
@@ -197,15 +206,11 @@ void LoadSourceImage() {
     State.FileExtension = extension;
     State.ImageLoaded = 1;
     if (ControlExists(9996)) SetControlHidden(9996, true);
+    State.FileWidth = fileSize.Width;
+    State.FileHeight = fileSize.Height;
+    State.ImageAspect = static_cast<float>(static_cast<double>(State.FileWidth) / static_cast<double>(State.FileHeight));
     State.WorkingWidth = QueryImageWidth(kSourceImage);
     State.WorkingHeight = QueryImageHeight(kSourceImage);
-    State.FileWidth = State.WorkingWidth;
-    State.FileHeight = State.WorkingHeight;
-    State.ImageAspect = static_cast<float>(static_cast<double>(State.FileWidth) / static_cast<double>(State.FileHeight));
-    const WorkingSize fit = FitWorkingSize(State.FileWidth, State.FileHeight, IsMenuItemChecked(23));
-    State.WorkingWidth = fit.Width;
-    State.WorkingHeight = fit.Height;
-    ScaleImageSmooth(kSourceImage, State.WorkingWidth, State.WorkingHeight);
     CreateImageViewWithStyle(1, 0, 0, State.WorkingWidth, State.WorkingHeight, kSourceImage, ViewSunken);
     WriteStatusFields("");
 }

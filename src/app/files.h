@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/picture.h"
+
 void LoadSourceImage();
 void SaveConvertedImage();
 void LoadPaletteFile();
@@ -16,6 +18,8 @@ struct WorkingSize {
     long long Height;
 };
 WorkingSize FitWorkingSize(long long fileWidth, long long fileHeight, bool keepAspect);
+// FitWorkingSize as the picture reader takes it.
+SizeChooser FitChooser(bool keepAspect);
 
 // Where a save writes: the typed name when it exists as a file or already ends in the
 // extension (compared without case), else the name with the extension appended.

@@ -20,7 +20,9 @@ void LoadInterfaceImages() {
     for (std::int64_t number = kFirstInterfaceImage; number <= kLastInterfaceImage; ++number) {
         for (std::size_t i = 0; i < kEmbeddedImageCount; ++i) {
             if (kEmbeddedImages[i].Number == number) {
-                LoadEmbeddedImage(number, kEmbeddedImages[i].Data, kEmbeddedImages[i].Size);
+                // The program's own images are known to decode; only a lack of memory at
+                // start could stop one, and then its place stays empty.
+                static_cast<void>(LoadEmbeddedImage(number, kEmbeddedImages[i].Data, kEmbeddedImages[i].Size));
                 break;
             }
         }

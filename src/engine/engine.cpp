@@ -58,9 +58,9 @@ void ShowPaletteStrip() {
     }
     for (Int i = 1; i <= layout.Shown; ++i) {
         const Int image = i + 2;
-        CreateBlankImage(image, layout.SwatchWidth, layout.SwatchHeight);
+        if (!CreateBlankImage(image, layout.SwatchWidth, layout.SwatchHeight)) continue;  // shown empty
         if (layout.RandomSwatches) {
-            BeginImageDrawing(image);
+            if (!BeginImageDrawing(image)) continue;
             SetDrawMode(DrawModeGradient);
             const Int blue = RandomUpTo(255);
             const Int green = RandomUpTo(255);

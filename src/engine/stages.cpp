@@ -244,9 +244,11 @@ void PlotConvertedImage() {
     if (State.CorruptionLevel != 0) {
         State.CorruptionRange = static_cast<Byte>(engine::CorruptionRangeForLevel(State.CorruptionLevel));
     }
-    CreateBlankImage(kConvertedImage, width, height);
-    Picture* picture = GetNativeImageHandle(kConvertedImage);
-    if (picture == nullptr) return;
+    Picture* picture = CreateBlankImage(kConvertedImage, width, height) ? GetNativeImageHandle(kConvertedImage) : nullptr;
+    if (picture == nullptr) {
+        ShowNotice("Start Conversion", "There is not enough memory for the converted picture.");
+        return;
+    }
     engine::PlotOutputPlanes(State.OutputPlanes, width, height, State.GridMode, State.CorruptionLevel,
                              [](Int range) { return RandomBetween(0, range); }, *picture, &State.CorruptionDraw);
 }
@@ -263,14 +265,18 @@ void ShowConvertedImage() {
     State.DisplayHeight = fit.Height;
     const Int shownWidth = StoreRealAsInteger(fit.Width);
     const Int shownHeight = StoreRealAsInteger(fit.Height);
-    if (fit.Resize) ScaleImageSmooth(kConvertedImage, shownWidth, shownHeight);
+    if (fit.Resize && !ScaleImageSmooth(kConvertedImage, shownWidth, shownHeight)) {
+        ShowNotice("Start Conversion", "There is not enough memory to fit the converted picture to the native resolution.");
+    }
     if (notExtend) {
         CreateImageViewWithStyle(kConvertedView, 513, 0, shownWidth, shownHeight, kConvertedImage, ViewSunken);
     } else if (!extend) {
         CreateImageViewWithStyle(kConvertedView, 513, 0, width, height, kConvertedImage, ViewSunken);
     } else {
         // Back to the working size by nearest neighbour: blocks of the native resolution.
-        ScaleImageWithMode(kConvertedImage, width, height, 1);
+        if (!ScaleImageWithMode(kConvertedImage, width, height, 1)) {
+            ShowNotice("Start Conversion", "There is not enough memory to fit the converted picture to the working size.");
+        }
         CreateImageViewWithStyle(kConvertedView, 513, 0, width, height, kConvertedImage, ViewSunken);
     }
     State.ConvertedPresent = 1;

@@ -24,8 +24,7 @@ void ShowPaletteStripMarked(Int placesRead) {
     // Every swatch image first, then the views.
     for (const MarkedSwatch& swatch : swatches) {
         const Int image = swatch.Entry + 2;
-        CreateBlankImage(image, swatch.ImageWidth, swatch.ImageHeight);
-        if (BeginImageDrawing(image)) {
+        if (CreateBlankImage(image, swatch.ImageWidth, swatch.ImageHeight) && BeginImageDrawing(image)) {
             const auto& entry = State.PaletteTable[static_cast<std::size_t>(swatch.Entry)];
             FillRectangle(0, 0, swatch.ImageWidth, swatch.ImageHeight, PackColor(entry[1], entry[2], entry[3]));
             EndImageDrawing();

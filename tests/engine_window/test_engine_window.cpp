@@ -28,13 +28,13 @@ protected:
         AddMenuItem(kMenuExtendAuthentic, "Extend (authentic)");
         SetMenuItemChecked(24, true);
         SetRandomSourceForTesting({});
-        CreateBlankImage(kSetMarkerIcon, 14, 14);
-        CreateBlankImage(kUnsetMarkerIcon, 16, 16);
+        EXPECT_TRUE(CreateBlankImage(kSetMarkerIcon, 14, 14));
+        EXPECT_TRUE(CreateBlankImage(kUnsetMarkerIcon, 16, 16));
     }
 
     // A loaded picture of the given size, every pixel `colour`.
     void LoadPicture(Int width, Int height, std::uint32_t colour) {
-        CreateBlankImage(kSourceImage, width, height);
+        EXPECT_TRUE(CreateBlankImage(kSourceImage, width, height));
         Picture* picture = GetNativeImageHandle(kSourceImage);
         std::fill(picture->Pixels.begin(), picture->Pixels.end(), colour);
         State.ImageLoaded = 1;
