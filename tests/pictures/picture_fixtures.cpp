@@ -106,6 +106,8 @@ Bytes MakePng(const PngSpec& spec) {
         throw std::runtime_error("libpng could not write the test PNG");
     }
     png_set_write_fn(png, &out, AppendToBytes, nullptr);
+    // Indices past the palette's end are written as given: readers must cope with them.
+    png_set_check_for_invalid_index(png, -1);
     png_set_IHDR(png, info, spec.Width, spec.Height, spec.BitDepth, spec.ColourType,
                  spec.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
