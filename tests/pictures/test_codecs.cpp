@@ -384,6 +384,25 @@ TEST_F(PictureFiles, BmpVariantsAreRead) {
         s.StoredRows = {{0x00, 0x7C, 0x1F, 0x00}};  // 0x7C00 red, 0x001F blue
         cases.push_back({"16 bit", s, 2, 1, {red, blue}});
     }
+    {
+        // The OS/2 1.x form: a 12-byte header with 16-bit sizes, rows bottom-up, palette
+        // entries of 3 bytes B, G, R.
+        fixtures::BmpSpec s;
+        s.HeaderSize = 12;
+        s.Width = 3;
+        s.Height = 2;
+        s.StoredRows = {{3, 2, 1, 6, 5, 4, 9, 8, 7}, {0, 0, 255, 0, 255, 0, 255, 0, 0}};
+        cases.push_back({"24 bit, 12-byte header", s, 3, 2,
+                         {red, green, blue, PackColor(1, 2, 3), PackColor(4, 5, 6), PackColor(7, 8, 9)}});
+        fixtures::BmpSpec p;
+        p.HeaderSize = 12;
+        p.Width = 5;
+        p.Height = 1;
+        p.BitsPerPixel = 4;
+        p.Palette = {grey, red, green, blue};
+        p.StoredRows = {{0x01, 0x23, 0x40}};  // index 4 is past the palette's end: black
+        cases.push_back({"4 bit, 12-byte header", p, 5, 1, {grey, red, green, blue, 0u}});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const Picture p = Decode(fixtures::MakeBmp(c.Spec));
@@ -443,14 +462,14 @@ Bytes Cut(Bytes b, std::size_t keep) {
 Bytes NoisyPng(int w, int h) {
     std::vector<std::uint8_t> out;
     std::string error;
-    EncodePicture(fixtures::NoisyPicture(w, h), ImageFormatPng, out, error);
+    EXPECT_TRUE(EncodePicture(fixtures::NoisyPicture(w, h), ImageFormatPng, out, error)) << error;
     return out;
 }
 
 Bytes NoisyEncoded(ImageFormat format, int w, int h) {
     std::vector<std::uint8_t> out;
     std::string error;
-    EncodePicture(fixtures::NoisyPicture(w, h), format, out, error);
+    EXPECT_TRUE(EncodePicture(fixtures::NoisyPicture(w, h), format, out, error)) << error;
     return out;
 }
 
