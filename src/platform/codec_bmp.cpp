@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "platform/picture_codecs.h"
 
@@ -197,58 +198,102 @@ bool ReadBmp(ByteSource& source, RowSink& sink, std::string& error, std::int64_t
         return false;
     }
 
+    // The rows are read in blocks of about a megabyte: many rows at once, or one row in
+    // pieces when a row is longer.
+    constexpr std::uint64_t kBlockBytes = std::uint64_t{1} << 20;
+    const std::uint64_t rowsPerBlock =
+        rowLength <= kBlockBytes ? std::min(kBlockBytes / rowLength, static_cast<std::uint64_t>(height)) : 1;
+    std::vector<std::uint8_t> block;
+    try {
+        block.resize(static_cast<std::size_t>(std::min(rowsPerBlock * rowLength, kBlockBytes)));
+    } catch (const std::bad_alloc&) {
+        error = kOutOfMemory;
+        return false;
+    }
     if (!sink.Begin(width, height, error)) return false;
-    // Rows go to the sink from the top; each is read in pieces of whole bytes.
-    constexpr std::size_t kPiecePixels = 4096;
-    std::uint8_t bytes[kPiecePixels * 4];
+
+    // Converts `count` pixels from bytes that start on a whole byte.
+    constexpr std::int64_t kPiecePixels = 4096;  // a multiple of 8: pieces start on a byte
     std::uint32_t piece[kPiecePixels];
-    for (std::int64_t y = 0; y < height; ++y) {
-        const std::int64_t row = topDown ? y : height - 1 - y;
-        const std::uint64_t rowStart = pixelOffset + rowLength * static_cast<std::uint64_t>(row);
-        for (std::int64_t x0 = 0; x0 < width; x0 += static_cast<std::int64_t>(kPiecePixels)) {
-            const std::int64_t count = std::min<std::int64_t>(static_cast<std::int64_t>(kPiecePixels), width - x0);
-            // Pieces start on a byte: kPiecePixels is a multiple of 8.
-            const std::uint64_t from = static_cast<std::uint64_t>(x0) * bitsPerPixel / 8;
-            const std::size_t length = static_cast<std::size_t>((static_cast<std::uint64_t>(count) * bitsPerPixel + 7) / 8);
-            if (source.ReadAt(rowStart + from, bytes, length) != length) {
+    const auto convert = [&](const std::uint8_t* src, std::int64_t count) {
+        switch (bitsPerPixel) {
+            case 1:
+            case 4:
+            case 8: {
+                const std::uint32_t perByte = 8 / bitsPerPixel;
+                const std::uint32_t mask = (1u << bitsPerPixel) - 1;
+                for (std::int64_t x = 0; x < count; ++x) {
+                    const std::uint32_t byte = src[x / perByte];
+                    const std::uint32_t shift = 8 - bitsPerPixel * (1 + static_cast<std::uint32_t>(x % perByte));
+                    const std::uint32_t index = (byte >> shift) & mask;
+                    piece[x] = index < paletteSize ? palette[index] : 0u;
+                }
+                break;
+            }
+            case 16:
+                for (std::int64_t x = 0; x < count; ++x) {
+                    const std::uint32_t raw = ReadU16(src + 2 * x);
+                    piece[x] = PackColor(ChannelValue(red, raw), ChannelValue(green, raw), ChannelValue(blue, raw));
+                }
+                break;
+            case 24:
+                for (std::int64_t x = 0; x < count; ++x) {
+                    const std::uint8_t* p = src + 3 * x;
+                    piece[x] = PackColor(p[2], p[1], p[0]);
+                }
+                break;
+            case 32:
+                for (std::int64_t x = 0; x < count; ++x) {
+                    const std::uint32_t raw = ReadU32(src + 4 * x);
+                    piece[x] = PackColor(ChannelValue(red, raw), ChannelValue(green, raw), ChannelValue(blue, raw));
+                }
+                break;
+        }
+        sink.Take(piece, static_cast<std::size_t>(count));
+    };
+    const auto bytesOf = [&](std::int64_t pixels) {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(pixels) * bitsPerPixel + 7) / 8);
+    };
+
+    if (rowLength <= kBlockBytes) {
+        // Whole rows a block at a time; the rows go to the sink from the top.
+        for (std::int64_t y = 0; y < height;) {
+            const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(rowsPerBlock), height - y);
+            const std::int64_t firstRow = topDown ? y : height - y - n;  // the block's first row in the file
+            const std::uint64_t start = pixelOffset + rowLength * static_cast<std::uint64_t>(firstRow);
+            // The file's last row may lack its padding.
+            const std::size_t wanted = static_cast<std::size_t>(rowLength * static_cast<std::uint64_t>(n - 1)) +
+                                       static_cast<std::size_t>(lastRowLength);
+            if (source.ReadAt(start, block.data(), static_cast<std::size_t>(rowLength * n)) < wanted) {
                 error = kDamaged;
                 return false;
             }
-            const std::uint8_t* src = bytes;
-            switch (bitsPerPixel) {
-                case 1:
-                case 4:
-                case 8: {
-                    const std::uint32_t perByte = 8 / bitsPerPixel;
-                    const std::uint32_t mask = (1u << bitsPerPixel) - 1;
-                    for (std::int64_t x = 0; x < count; ++x) {
-                        const std::uint32_t byte = src[x / perByte];
-                        const std::uint32_t shift = 8 - bitsPerPixel * (1 + static_cast<std::uint32_t>(x % perByte));
-                        const std::uint32_t index = (byte >> shift) & mask;
-                        piece[x] = index < paletteSize ? palette[index] : 0u;
-                    }
-                    break;
+            for (std::int64_t k = 0; k < n; ++k) {
+                const std::int64_t row = topDown ? y + k : height - 1 - (y + k);
+                const std::uint8_t* src = block.data() + rowLength * static_cast<std::uint64_t>(row - firstRow);
+                for (std::int64_t x0 = 0; x0 < width; x0 += kPiecePixels) {
+                    convert(src + bytesOf(x0), std::min(kPiecePixels, width - x0));
                 }
-                case 16:
-                    for (std::int64_t x = 0; x < count; ++x) {
-                        const std::uint32_t raw = ReadU16(src + 2 * x);
-                        piece[x] = PackColor(ChannelValue(red, raw), ChannelValue(green, raw), ChannelValue(blue, raw));
-                    }
-                    break;
-                case 24:
-                    for (std::int64_t x = 0; x < count; ++x) {
-                        const std::uint8_t* p = src + 3 * x;
-                        piece[x] = PackColor(p[2], p[1], p[0]);
-                    }
-                    break;
-                case 32:
-                    for (std::int64_t x = 0; x < count; ++x) {
-                        const std::uint32_t raw = ReadU32(src + 4 * x);
-                        piece[x] = PackColor(ChannelValue(red, raw), ChannelValue(green, raw), ChannelValue(blue, raw));
-                    }
-                    break;
             }
-            sink.Take(piece, static_cast<std::size_t>(count));
+            y += n;
+        }
+        return true;
+    }
+    // Rows longer than a block: each row in pieces.
+    const std::int64_t blockPixels = static_cast<std::int64_t>(block.size() * 8 / bitsPerPixel) / kPiecePixels * kPiecePixels;
+    for (std::int64_t y = 0; y < height; ++y) {
+        const std::int64_t row = topDown ? y : height - 1 - y;
+        const std::uint64_t rowStart = pixelOffset + rowLength * static_cast<std::uint64_t>(row);
+        for (std::int64_t x0 = 0; x0 < width; x0 += blockPixels) {
+            const std::int64_t count = std::min(blockPixels, width - x0);
+            const std::size_t length = bytesOf(count);
+            if (source.ReadAt(rowStart + bytesOf(x0), block.data(), length) != length) {
+                error = kDamaged;
+                return false;
+            }
+            for (std::int64_t x = 0; x < count; x += kPiecePixels) {
+                convert(block.data() + bytesOf(x), std::min(kPiecePixels, count - x));
+            }
         }
     }
     return true;
