@@ -56,6 +56,9 @@ inline std::uint64_t AddressSpaceInUse() {
 // Runs `body` in a child process that may take at most `extraBytes` of address space more
 // than it starts with (no limit under AddressSanitizer). The child's result: the body's
 // return value (0 for success), or 128 + the signal that ended it.
+// The limit is on address space: memory the process has already reserved, such as the
+// 64 MB heaps glibc keeps for the arenas of other threads, is not counted again when it is
+// used. A bound is so exact to within that; an allocation larger than 64 MB is always seen.
 inline int RunInChild(std::uint64_t extraBytes, const std::function<int()>& body) {
     std::fflush(nullptr);
     const pid_t child = fork();
