@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -165,8 +166,10 @@ void PngInfoReady(png_structp png, png_infop info) {
 void PngRowReady(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass) {
     auto* ctx = static_cast<PngReadContext*>(png_get_progressive_ptr(png));
     if (row == nullptr || ctx->RowsSeen >= ctx->RowsExpected) return;
-    // After the last row nothing more of the file is looked at.
-    if (++ctx->RowsSeen == ctx->RowsExpected) png_process_data_pause(png, 0);
+    // After the last row no more of the file is fed to libpng. (It is not stopped from
+    // here: png_process_data_pause inside a row callback leaves libpng's count of the
+    // bytes it holds wrong, and it then runs on past them.)
+    ++ctx->RowsSeen;
     std::uint32_t piece[kPiecePixels];
     if (!ctx->Interlaced) {
         for (std::size_t x = 0; x < ctx->Width; x += kPiecePixels) {
@@ -190,6 +193,36 @@ void PngRowReady(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass
         }
     }
 }
+
+// Follows the chunks of the file as it is fed: where the IDAT chunks end.
+struct ChunkWalk {
+    std::uint64_t Next = 8;   // where the next chunk not yet looked at begins (after the signature)
+    std::uint64_t IdatEnd = 0;  // the end, checksum included, of the last IDAT chunk seen
+    std::uint64_t Stop = UINT64_MAX;  // where the first chunk after the IDAT chunks begins
+
+    // Looks at the chunks that begin in the `size` bytes at `offset`; says where feeding
+    // must stop.
+    std::uint64_t Look(ByteSource& source, std::uint64_t offset, const std::uint8_t* bytes, std::size_t size) {
+        while (Stop == UINT64_MAX && Next < offset + size) {
+            std::uint8_t header[8];
+            if (Next >= offset && Next + 8 <= offset + size) {
+                std::memcpy(header, bytes + (Next - offset), 8);
+            } else if (source.ReadAt(Next, header, 8) != 8) {
+                break;  // the file ends inside a chunk header
+            }
+            const std::uint64_t length = (std::uint64_t{header[0]} << 24) | (std::uint64_t{header[1]} << 16) |
+                                         (std::uint64_t{header[2]} << 8) | header[3];
+            const bool idat = std::memcmp(header + 4, "IDAT", 4) == 0;
+            if (!idat && IdatEnd != 0) {
+                Stop = Next;
+                break;
+            }
+            Next += 12 + length;
+            if (idat) IdatEnd = Next;
+        }
+        return Stop;
+    }
+};
 
 bool FeedPng(PngReadContext& ctx, png_bytep data, std::size_t size) {
     if (setjmp(png_jmpbuf(ctx.Png))) return false;
@@ -288,20 +321,28 @@ bool ReadPng(ByteSource& source, RowSink& sink, std::string& error, std::int64_t
         ok = false;
         ctx.OutOfMemory = true;
     }
-    // Feed the file until the last row has come; what follows it is never read.
+    // Feed the file up to the end of the image data: the run of IDAT chunks, each with its
+    // checksum. What follows is never read, and the picture is whole when every row has
+    // come and the IDAT chunk that held the last of them was complete.
+    ChunkWalk chunks;
     std::uint64_t offset = 0;
-    while (ok && (ctx.RowsExpected == 0 || ctx.RowsSeen < ctx.RowsExpected)) {
+    while (ok) {
         const std::size_t got = source.ReadAt(offset, buffer.data(), buffer.size());
-        if (got == 0) {
-            ok = false;  // the file ends before the picture does
+        if (got == 0) break;  // the end of the file
+        const std::uint64_t stop = chunks.Look(source, offset, buffer.data(), got);
+        const std::size_t feed = static_cast<std::size_t>(std::min<std::uint64_t>(got, stop - offset));
+        if (feed > 0) ok = FeedPng(ctx, buffer.data(), feed);
+        offset += feed;
+        if (offset >= stop) break;
+        if (ctx.RowsExpected != 0 && ctx.RowsSeen == ctx.RowsExpected && chunks.IdatEnd != 0 &&
+            offset >= chunks.IdatEnd) {
             break;
         }
-        offset += got;
-        ok = FeedPng(ctx, buffer.data(), got);
     }
     png_destroy_read_struct(&ctx.Png, &ctx.Info, nullptr);
-    // Every row has come: whatever libpng found wrong after them does not matter.
-    if (ctx.RowsExpected != 0 && ctx.RowsSeen == ctx.RowsExpected && ctx.Error.empty()) ok = true;
+    const bool whole = ctx.RowsExpected != 0 && ctx.RowsSeen == ctx.RowsExpected && chunks.IdatEnd != 0 &&
+                       offset >= chunks.IdatEnd;
+    ok = ok && whole;
     if (!ok) {
         error = !ctx.Error.empty() ? ctx.Error : ctx.OutOfMemory ? kOutOfMemory : kDamaged;
         return false;
