@@ -5,7 +5,7 @@
 // held before, an accepted one within 1 GiB. The reading is that of Load Image: the picture
 // is fitted into the working area while it is decoded.
 //
-// The JPEG and JPEG 2000 rows live in a table of their own beside this one, on the same
+// The JPEG and JPEG 2000 rows go in a table of their own beside this one, on the same
 // support (pictures/hostile_support.h).
 #include <gtest/gtest.h>
 
