@@ -59,6 +59,7 @@ public:
     void PassColumnDone(Int x) override { ShowPassProgress(label_, x); }
     void EndProgress(const std::string& title) override { EndPassProgress(title); }
     void ShowConvertedImage() override { ::ShowConvertedImage(); }
+    void ConversionFailed(const std::string& message) override { ShowNotice("Start Conversion", message); }
 
 private:
     std::string label_;
@@ -92,9 +93,9 @@ void ShowPaletteStrip() {
     HideStripViews(ids::kSwatchViews.First + std::max<Int>(layout.Shown, 0));
     for (Int i = 1; i <= layout.Shown; ++i) {
         const Int image = i + kFirstSwatchImage - 1;
-        CreateBlankImage(image, layout.SwatchWidth, layout.SwatchHeight);
+        if (!CreateBlankImage(image, layout.SwatchWidth, layout.SwatchHeight)) continue;  // shown empty
         if (layout.RandomSwatches) {
-            BeginImageDrawing(image);
+            if (!BeginImageDrawing(image)) continue;
             SetDrawMode(DrawModeGradient);
             const Int blue = RandomUpTo(255);
             const Int green = RandomUpTo(255);
@@ -132,8 +133,7 @@ void ShowPaletteStripMarked(Int placesRead) {
     // Every swatch image first, then the views.
     for (const MarkedSwatch& swatch : swatches) {
         const Int image = swatch.Entry + kFirstSwatchImage - 1;
-        CreateBlankImage(image, swatch.ImageWidth, swatch.ImageHeight);
-        if (BeginImageDrawing(image)) {
+        if (CreateBlankImage(image, swatch.ImageWidth, swatch.ImageHeight) && BeginImageDrawing(image)) {
             const auto& entry = State.PaletteTable[static_cast<std::size_t>(swatch.Entry)];
             FillRectangle(0, 0, swatch.ImageWidth, swatch.ImageHeight, PackColor(entry[1], entry[2], entry[3]));
             EndImageDrawing();
@@ -186,14 +186,18 @@ void ShowConvertedImage() {
     State.DisplayHeight = fit.Height;
     const Int shownWidth = StoreRealAsInteger(fit.Width);
     const Int shownHeight = StoreRealAsInteger(fit.Height);
-    if (fit.Resize) ScaleImageSmooth(kConvertedImage, shownWidth, shownHeight);
+    if (fit.Resize && !ScaleImageSmooth(kConvertedImage, shownWidth, shownHeight)) {
+        ShowNotice("Start Conversion", "There is not enough memory to fit the converted picture to the native resolution.");
+    }
     if (notExtend) {
         CreateImageViewWithStyle(kConvertedView, 513, 0, shownWidth, shownHeight, kConvertedImage, ViewSunken);
     } else if (!extend) {
         CreateImageViewWithStyle(kConvertedView, 513, 0, width, height, kConvertedImage, ViewSunken);
     } else {
         // Back to the working size by nearest neighbour: blocks of the native resolution.
-        ScaleImageWithMode(kConvertedImage, width, height, 1);
+        if (!ScaleImageWithMode(kConvertedImage, width, height, 1)) {
+            ShowNotice("Start Conversion", "There is not enough memory to fit the converted picture to the working size.");
+        }
         CreateImageViewWithStyle(kConvertedView, 513, 0, width, height, kConvertedImage, ViewSunken);
     }
 

@@ -22,6 +22,7 @@
 #include "platform/picture.h"
 #include "platform/safe_write.h"
 #include "platform/textfile.h"
+#include "platform/working_size.h"
 
 namespace {
 
@@ -87,31 +88,6 @@ void SaveWithQuestion(const std::string& typedName, const std::string& extension
 
 }  // namespace
 
-WorkingSize FitWorkingSize(long long fileWidth, long long fileHeight, bool keepAspect) {
-    if (!keepAspect) return {512, 384};
-    long long w = fileWidth;
-    long long h = fileHeight;
-    const float aspect = static_cast<float>(static_cast<double>(fileWidth) / static_cast<double>(fileHeight));
-    const double a = aspect;
-    if (w > h) {
-        if (w > 512) {
-            w = 512;
-            h = TruncateToInteger(512.0 / a);
-        }
-        if (h > 384) {
-            h = 384;
-            w = TruncateToInteger(a * 384.0);
-        }
-    } else if (h > 384) {
-        h = 384;
-        w = TruncateToInteger(384.0 * a);
-    }
-    // A very wide or tall picture keeps at least one pixel on each side.
-    if (w < 1) w = 1;
-    if (h < 1) h = 1;
-    return {w, h};
-}
-
 std::string SaveTarget(const std::string& typedName, const std::string& extension) {
     if (ExistsAsFile(typedName)) return typedName;
     if (typedName.size() >= extension.size() &&
@@ -133,8 +109,10 @@ void LoadSourceImage() {
                                  ".bmp or .BMP; " + ExtractFileName(path) + " is not one of them.");
         return;
     }
-    // The reader takes regular files only and keeps image 1 as it was on any failure.
-    if (!ReadImageFile(kSourceImage, path)) {
+    // The reader takes regular files only, fits the picture into the working area while it
+    // decodes it, and keeps image 1 as it was on any failure, a lack of memory included.
+    PictureSize fileSize;
+    if (!ReadImageFileFitted(kSourceImage, path, FitChooser(IsMenuItemChecked(ids::kAspectRatioItem)), fileSize)) {
         ShowNotice("LOAD Image", "Could not load the picture: " + path + " " + LastImageError() + ".");
         return;
     }
@@ -142,16 +120,11 @@ void LoadSourceImage() {
     State.FileExtension = extension;
     State.ImageLoaded = 1;
     if (ControlExists(ids::kLoadPlaceholder)) SetControlHidden(ids::kLoadPlaceholder, true);
+    State.FileWidth = fileSize.Width;
+    State.FileHeight = fileSize.Height;
+    State.ImageAspect = static_cast<float>(static_cast<double>(State.FileWidth) / static_cast<double>(State.FileHeight));
     State.WorkingWidth = QueryImageWidth(kSourceImage);
     State.WorkingHeight = QueryImageHeight(kSourceImage);
-    // A large picture may have been decoded at a reduced scale: the file's size is its own.
-    State.FileWidth = QueryImageFileWidth(kSourceImage);
-    State.FileHeight = QueryImageFileHeight(kSourceImage);
-    State.ImageAspect = static_cast<float>(static_cast<double>(State.FileWidth) / static_cast<double>(State.FileHeight));
-    const WorkingSize fit = FitWorkingSize(State.FileWidth, State.FileHeight, IsMenuItemChecked(ids::kAspectRatioItem));
-    State.WorkingWidth = fit.Width;
-    State.WorkingHeight = fit.Height;
-    ScaleImageSmooth(kSourceImage, State.WorkingWidth, State.WorkingHeight);
     CreateImageViewWithStyle(ids::kSourceView, 0, 0, State.WorkingWidth, State.WorkingHeight, kSourceImage, ViewSunken);
     WriteStatusFields("");
 }

@@ -18,7 +18,9 @@ void LoadInterfaceImages() {
     for (Int number = ids::kInterfaceImages.First; number <= ids::kInterfaceImages.Last; ++number) {
         for (std::size_t i = 0; i < kEmbeddedImageCount; ++i) {
             if (kEmbeddedImages[i].Number == number) {
-                LoadEmbeddedImage(number, kEmbeddedImages[i].Data, kEmbeddedImages[i].Size);
+                // The program's own images are known to decode; only a lack of memory at
+                // start could stop one, and then its place stays empty.
+                static_cast<void>(LoadEmbeddedImage(number, kEmbeddedImages[i].Data, kEmbeddedImages[i].Size));
                 break;
             }
         }

@@ -1,8 +1,10 @@
-// BMP reader and writer (uncompressed Windows bitmaps).
+// BMP reader and writer (uncompressed Windows bitmaps). The reader reads the headers, the
+// palette and then only the rows the headers place, a piece at a time.
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "platform/picture_codecs.h"
 
@@ -63,9 +65,12 @@ bool LooksLikeBmp(const std::uint8_t* data, std::size_t size) {
     return size >= 2 && data[0] == 'B' && data[1] == 'M';
 }
 
-bool DecodeBmp(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
-               std::int64_t maxPixels) {
-    if (!LooksLikeBmp(data, size)) {
+bool ReadBmp(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels) {
+    // The file header and the longest info header with the three masks that may follow it.
+    std::uint8_t header[kFileHeaderSize + 124 + 12] = {};
+    const std::size_t size = source.ReadAt(0, header, sizeof header);
+    const std::uint64_t fileSize = source.Size();
+    if (!LooksLikeBmp(header, size)) {
         error = kNotAPicture;
         return false;
     }
@@ -73,31 +78,45 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, Picture& out, std::st
         error = kDamaged;
         return false;
     }
-    const std::uint32_t pixelOffset = ReadU32(data + 10);
-    const std::uint32_t headerSize = ReadU32(data + 14);
-    // BITMAPINFOHEADER (40) and its longer successors; 64 is the OS/2 2.x form of the same fields.
-    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 64 && headerSize != 108 &&
-        headerSize != 124) {
-        error = headerSize == 12 ? kUnsupportedKind : kDamaged;  // 12: the old OS/2 1.x form
+    const std::uint32_t pixelOffset = ReadU32(header + 10);
+    const std::uint32_t headerSize = ReadU32(header + 14);
+    // 12: the OS/2 1.x form (BITMAPCOREHEADER) with 16-bit sizes and 3-byte palette entries;
+    // 40 (BITMAPINFOHEADER) and its longer successors; 64 is the OS/2 2.x form of the same fields.
+    const bool core = headerSize == 12;
+    if (!core && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 64 &&
+        headerSize != 108 && headerSize != 124) {
+        error = kDamaged;
         return false;
     }
     if (size < kFileHeaderSize + static_cast<std::size_t>(headerSize)) {
         error = kDamaged;
         return false;
     }
-    const std::uint8_t* info = data + kFileHeaderSize;
-    const std::int64_t width = ReadI32(info + 4);
-    const std::int64_t rawHeight = ReadI32(info + 8);
-    const std::uint32_t bitsPerPixel = ReadU16(info + 14);
-    const std::uint32_t compression = ReadU32(info + 16);
-    std::uint32_t coloursUsed = ReadU32(info + 32);
+    const std::uint8_t* info = header + kFileHeaderSize;
+    std::int64_t width, rawHeight;
+    std::uint32_t bitsPerPixel, compression, coloursUsed;
+    if (core) {
+        width = ReadU16(info + 4);
+        rawHeight = ReadU16(info + 6);  // always stored bottom-up
+        bitsPerPixel = ReadU16(info + 10);
+        compression = kCompressionNone;
+        coloursUsed = 0;
+    } else {
+        width = ReadI32(info + 4);
+        rawHeight = ReadI32(info + 8);
+        bitsPerPixel = ReadU16(info + 14);
+        compression = ReadU32(info + 16);
+        coloursUsed = ReadU32(info + 32);
+    }
 
     const bool topDown = rawHeight < 0;
     const std::int64_t height = topDown ? -rawHeight : rawHeight;  // int64: -INT32_MIN fits
     if (!CheckPictureSize(width, height, maxPixels, error)) return false;
 
-    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 &&
-        bitsPerPixel != 24 && bitsPerPixel != 32) {
+    const bool knownDepth = core ? (bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 24)
+                                 : (bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 ||
+                                    bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32);
+    if (!knownDepth) {
         error = bitsPerPixel == 0 ? kDamaged : kUnsupportedKind;
         return false;
     }
@@ -121,9 +140,9 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, Picture& out, std::st
                 error = kDamaged;
                 return false;
             }
-            rMask = ReadU32(data + paletteStart);
-            gMask = ReadU32(data + paletteStart + 4);
-            bMask = ReadU32(data + paletteStart + 8);
+            rMask = ReadU32(header + paletteStart);
+            gMask = ReadU32(header + paletteStart + 4);
+            bMask = ReadU32(header + paletteStart + 8);
             paletteStart += 12;
         }
         red = MakeChannel(rMask);
@@ -139,25 +158,31 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, Picture& out, std::st
         blue = MakeChannel(0x000000FFu);
     }
 
-    // Palette of 4-byte entries B, G, R, reserved.
+    // Palette of 4-byte entries B, G, R, reserved (3-byte entries B, G, R with the 12-byte header).
     std::uint32_t palette[256] = {};
     std::uint32_t paletteSize = 0;
     if (bitsPerPixel <= 8) {
+        const std::size_t entryBytes = core ? 3 : 4;
         const std::uint32_t maxColours = 1u << bitsPerPixel;
         if (coloursUsed == 0 || coloursUsed > maxColours) coloursUsed = maxColours;
-        const std::size_t paletteBytes = static_cast<std::size_t>(coloursUsed) * 4;
-        std::size_t available = size > paletteStart ? size - paletteStart : 0;
+        const std::size_t paletteBytes = static_cast<std::size_t>(coloursUsed) * entryBytes;
+        std::size_t available = fileSize > paletteStart ? static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                              fileSize - paletteStart, paletteBytes))
+                                                        : 0;
         // The palette may not run into the pixel data or past the end of the file.
         if (pixelOffset > paletteStart) {
             available = std::min<std::size_t>(available, pixelOffset - paletteStart);
         }
-        paletteSize = static_cast<std::uint32_t>(std::min(paletteBytes, available) / 4);
+        std::uint8_t entries[256 * 4] = {};
+        const std::size_t wanted = std::min(paletteBytes, available);
+        const std::size_t got = source.ReadAt(paletteStart, entries, wanted);
+        paletteSize = static_cast<std::uint32_t>(got / entryBytes);
         if (paletteSize == 0) {
             error = kDamaged;
             return false;
         }
         for (std::uint32_t i = 0; i < paletteSize; ++i) {
-            const std::uint8_t* e = data + paletteStart + 4 * static_cast<std::size_t>(i);
+            const std::uint8_t* e = entries + entryBytes * i;
             palette[i] = PackColor(e[2], e[1], e[0]);
         }
     }
@@ -168,50 +193,122 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, Picture& out, std::st
     const std::uint64_t lastRowLength = (rowBits + 7) / 8;
     const std::uint64_t needed = static_cast<std::uint64_t>(pixelOffset) +
                                  rowLength * static_cast<std::uint64_t>(height - 1) + lastRowLength;
-    if (pixelOffset < kFileHeaderSize + headerSize || needed > size) {
+    if (pixelOffset < kFileHeaderSize + headerSize || needed > fileSize) {
         error = kDamaged;
         return false;
     }
 
-    if (!AllocatePicture(out, width, height, error)) return false;
-    for (std::int64_t row = 0; row < height; ++row) {
-        const std::uint8_t* src = data + pixelOffset + rowLength * static_cast<std::uint64_t>(row);
-        const std::int64_t y = topDown ? row : height - 1 - row;
-        std::uint32_t* dst = out.Pixels.data() + y * width;
+    // The rows are read in blocks of about a megabyte: many rows at once, or one row in
+    // pieces when a row is longer.
+    constexpr std::uint64_t kBlockBytes = std::uint64_t{1} << 20;
+    const std::uint64_t rowsPerBlock =
+        rowLength <= kBlockBytes ? std::min(kBlockBytes / rowLength, static_cast<std::uint64_t>(height)) : 1;
+    std::vector<std::uint8_t> block;
+    try {
+        block.resize(static_cast<std::size_t>(std::min(rowsPerBlock * rowLength, kBlockBytes)));
+    } catch (const std::bad_alloc&) {
+        error = kOutOfMemory;
+        return false;
+    }
+    if (!sink.Begin(width, height, error)) return false;
+
+    // Converts `count` pixels from bytes that start on a whole byte.
+    constexpr std::int64_t kPiecePixels = 4096;  // a multiple of 8: pieces start on a byte
+    std::uint32_t piece[kPiecePixels];
+    const auto convert = [&](const std::uint8_t* src, std::int64_t count) {
         switch (bitsPerPixel) {
             case 1:
             case 4:
             case 8: {
                 const std::uint32_t perByte = 8 / bitsPerPixel;
                 const std::uint32_t mask = (1u << bitsPerPixel) - 1;
-                for (std::int64_t x = 0; x < width; ++x) {
+                for (std::int64_t x = 0; x < count; ++x) {
                     const std::uint32_t byte = src[x / perByte];
                     const std::uint32_t shift = 8 - bitsPerPixel * (1 + static_cast<std::uint32_t>(x % perByte));
                     const std::uint32_t index = (byte >> shift) & mask;
-                    dst[x] = index < paletteSize ? palette[index] : 0u;
+                    piece[x] = index < paletteSize ? palette[index] : 0u;
                 }
                 break;
             }
             case 16:
-                for (std::int64_t x = 0; x < width; ++x) {
+                for (std::int64_t x = 0; x < count; ++x) {
                     const std::uint32_t raw = ReadU16(src + 2 * x);
-                    dst[x] = PackColor(ChannelValue(red, raw), ChannelValue(green, raw), ChannelValue(blue, raw));
+                    piece[x] = PackColor(ChannelValue(red, raw), ChannelValue(green, raw), ChannelValue(blue, raw));
                 }
                 break;
             case 24:
-                for (std::int64_t x = 0; x < width; ++x) {
+                for (std::int64_t x = 0; x < count; ++x) {
                     const std::uint8_t* p = src + 3 * x;
-                    dst[x] = PackColor(p[2], p[1], p[0]);
+                    piece[x] = PackColor(p[2], p[1], p[0]);
                 }
                 break;
             case 32:
-                for (std::int64_t x = 0; x < width; ++x) {
+                for (std::int64_t x = 0; x < count; ++x) {
                     const std::uint32_t raw = ReadU32(src + 4 * x);
-                    dst[x] = PackColor(ChannelValue(red, raw), ChannelValue(green, raw), ChannelValue(blue, raw));
+                    piece[x] = PackColor(ChannelValue(red, raw), ChannelValue(green, raw), ChannelValue(blue, raw));
                 }
                 break;
         }
+        sink.Take(piece, static_cast<std::size_t>(count));
+    };
+    const auto bytesOf = [&](std::int64_t pixels) {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(pixels) * bitsPerPixel + 7) / 8);
+    };
+
+    if (rowLength <= kBlockBytes) {
+        // Whole rows a block at a time; the rows go to the sink from the top.
+        for (std::int64_t y = 0; y < height;) {
+            const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(rowsPerBlock), height - y);
+            const std::int64_t firstRow = topDown ? y : height - y - n;  // the block's first row in the file
+            const std::uint64_t start = pixelOffset + rowLength * static_cast<std::uint64_t>(firstRow);
+            // The file's last row may lack its padding.
+            const std::size_t wanted = static_cast<std::size_t>(rowLength * static_cast<std::uint64_t>(n - 1)) +
+                                       static_cast<std::size_t>(lastRowLength);
+            if (source.ReadAt(start, block.data(), static_cast<std::size_t>(rowLength * n)) < wanted) {
+                error = kDamaged;
+                return false;
+            }
+            for (std::int64_t k = 0; k < n; ++k) {
+                const std::int64_t row = topDown ? y + k : height - 1 - (y + k);
+                const std::uint8_t* src = block.data() + rowLength * static_cast<std::uint64_t>(row - firstRow);
+                for (std::int64_t x0 = 0; x0 < width; x0 += kPiecePixels) {
+                    convert(src + bytesOf(x0), std::min(kPiecePixels, width - x0));
+                }
+            }
+            y += n;
+        }
+        return true;
     }
+    // Rows longer than a block: each row in pieces.
+    const std::int64_t blockPixels = static_cast<std::int64_t>(block.size() * 8 / bitsPerPixel) / kPiecePixels * kPiecePixels;
+    for (std::int64_t y = 0; y < height; ++y) {
+        const std::int64_t row = topDown ? y : height - 1 - y;
+        const std::uint64_t rowStart = pixelOffset + rowLength * static_cast<std::uint64_t>(row);
+        for (std::int64_t x0 = 0; x0 < width; x0 += blockPixels) {
+            const std::int64_t count = std::min(blockPixels, width - x0);
+            const std::size_t length = bytesOf(count);
+            if (source.ReadAt(rowStart + bytesOf(x0), block.data(), length) != length) {
+                error = kDamaged;
+                return false;
+            }
+            for (std::int64_t x = 0; x < count; x += kPiecePixels) {
+                convert(block.data() + bytesOf(x), std::min(kPiecePixels, count - x));
+            }
+        }
+    }
+    return true;
+}
+
+bool DecodeBmp(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
+               std::int64_t maxPixels) {
+    if (!LooksLikeBmp(data, size)) {
+        error = kNotAPicture;
+        return false;
+    }
+    MemorySource source(data, size);
+    PictureSink sink;
+    if (!ReadBmp(source, sink, error, maxPixels)) return false;
+    out = std::move(sink.Result());
     return true;
 }
 
@@ -232,7 +329,7 @@ bool EncodeBmp(const Picture& picture, std::vector<std::uint8_t>& out, std::stri
     try {
         out.assign(static_cast<std::size_t>(fileSize), 0);
     } catch (const std::bad_alloc&) {
-        error = kOutOfMemory;
+        error = kNoMemoryToWrite;
         return false;
     }
     std::uint8_t* h = out.data();

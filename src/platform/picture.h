@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ struct Picture {
 // before any pixel memory is allocated.
 constexpr std::int64_t kMaxPicturePixels = 100'000'000;
 
+struct PictureSize {
+    std::int64_t Width = 0;
+    std::int64_t Height = 0;
+    friend bool operator==(const PictureSize&, const PictureSize&) = default;
+};
+// Chooses the size a picture is read at from its size in the file.
+using SizeChooser = std::function<PictureSize(PictureSize fileSize)>;
+
 inline std::uint32_t PackColor(std::int64_t red, std::int64_t green, std::int64_t blue) {
     return (static_cast<std::uint32_t>(red) & 0xFFu) | ((static_cast<std::uint32_t>(green) & 0xFFu) << 8) |
            ((static_cast<std::uint32_t>(blue) & 0xFFu) << 16);
@@ -37,7 +46,9 @@ enum ImageFormat : int { ImageFormatPng = 0, ImageFormatBmp = 1, ImageFormatJpeg
 
 // ---- numbered images -------------------------------------------------------------------
 // Creating under a number in use replaces the old picture.
-void CreateBlankImage(std::int64_t id, std::int64_t width, std::int64_t height);
+// False when the size is beyond the limit or memory runs out: the number then holds an
+// empty picture.
+[[nodiscard]] bool CreateBlankImage(std::int64_t id, std::int64_t width, std::int64_t height);
 bool ImageExists(std::int64_t id);
 std::int64_t QueryImageWidth(std::int64_t id);   // 0 when the image does not exist
 std::int64_t QueryImageHeight(std::int64_t id);  // 0 when the image does not exist
@@ -55,15 +66,23 @@ void SetImage(std::int64_t id, Picture picture);
 // ---- codecs ----------------------------------------------------------------------------
 // Decodes a file's bytes, format recognised by content (BMP, PNG, JPEG, JPEG 2000
 // codestream, tried in that order). On failure returns false with a short reason.
-bool DecodePicture(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error);
-bool EncodePicture(const Picture& picture, ImageFormat format, std::vector<std::uint8_t>& out, std::string& error);
+[[nodiscard]] bool DecodePicture(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error);
+[[nodiscard]] bool EncodePicture(const Picture& picture, ImageFormat format, std::vector<std::uint8_t>& out,
+                                 std::string& error);
 
 // Reads a picture file into an image number. On any failure the image keeps what it held,
 // the call returns false and LastImageError() says why.
-bool ReadImageFile(std::int64_t id, const std::string& path);
-bool LoadEmbeddedImage(std::int64_t id, const std::uint8_t* data, std::size_t size);
+[[nodiscard]] bool ReadImageFile(std::int64_t id, const std::string& path);
+// Reads a picture file and resizes it smoothly while it is decoded, to the size `choose`
+// picks from the file's size: the same pixels as ReadImageFile followed by ScaleImageSmooth,
+// but the picture is never held at its file size when the reader can hand it over row by
+// row (BMP, PNG). `fileSize` receives the size in the file. On any failure, out of memory
+// included, the image and `fileSize` keep what they held and LastImageError() says why.
+[[nodiscard]] bool ReadImageFileFitted(std::int64_t id, const std::string& path, const SizeChooser& choose,
+                                       PictureSize& fileSize);
+[[nodiscard]] bool LoadEmbeddedImage(std::int64_t id, const std::uint8_t* data, std::size_t size);
 // Writes an image straight to a path. Returns false (LastImageError()) on failure.
-bool WriteImageFile(std::int64_t id, const std::string& path, ImageFormat format);
+[[nodiscard]] bool WriteImageFile(std::int64_t id, const std::string& path, ImageFormat format);
 const std::string& LastImageError();
 
 // Format registrations; the formats are always built in, these only mark them available.
@@ -75,10 +94,13 @@ void RegisterJpeg2000Decoder();
 
 // ---- resizing --------------------------------------------------------------------------
 // Smooth: area averaging when shrinking, bilinear when enlarging. Nothing happens when the
-// size is unchanged or a side is below 1.
-void ScaleImageSmooth(std::int64_t id, std::int64_t width, std::int64_t height);
-// Mode 0 smooth, any other mode nearest neighbour.
-void ScaleImageWithMode(std::int64_t id, std::int64_t width, std::int64_t height, std::int64_t mode);
+// size is unchanged. False, with the picture unchanged, when there is no picture, a side is
+// below 1 or beyond the limit, or memory runs out.
+[[nodiscard]] bool ScaleImageSmooth(std::int64_t id, std::int64_t width, std::int64_t height);
+// Mode 0 smooth, any other mode nearest neighbour; false as above.
+[[nodiscard]] bool ScaleImageWithMode(std::int64_t id, std::int64_t width, std::int64_t height, std::int64_t mode);
+// The resized picture; the source itself for an unchanged or unacceptable size. Throws
+// std::bad_alloc when memory runs out.
 Picture ResizeSmooth(const Picture& source, std::int64_t width, std::int64_t height);
 Picture ResizeNearest(const Picture& source, std::int64_t width, std::int64_t height);
 
@@ -87,7 +109,7 @@ enum DrawMode : int { DrawModePlain = 0, DrawModeGradient = 1 };
 
 // Makes an image the drawing target; resets the foreground to white, the background to
 // black and the mode to plain.
-bool BeginImageDrawing(std::int64_t id);
+[[nodiscard]] bool BeginImageDrawing(std::int64_t id);
 void EndImageDrawing();
 // Pixels outside the target read as 0 and are not written.
 std::uint32_t ReadPixel(std::int64_t x, std::int64_t y);

@@ -1,10 +1,14 @@
 // Reading and writing pictures: format by content, files and embedded data, numbered images.
 #include "platform/picture_codecs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -43,18 +47,112 @@ bool IsWellFormed(const Picture& picture) {
            picture.Pixels.size() == static_cast<std::size_t>(picture.Width * picture.Height);
 }
 
+std::size_t MemorySource::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+    if (offset >= size_) return 0;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
+    std::memcpy(out, data_ + offset, n);
+    return n;
+}
+
+bool PictureSink::Begin(std::int64_t width, std::int64_t height, std::string& error) {
+    filled_ = 0;
+    if (!AllocatePicture(picture_, width, height, error)) return false;
+    if (declared_.Width > 0 && declared_.Height > 0) {
+        picture_.FileWidth = declared_.Width;
+        picture_.FileHeight = declared_.Height;
+    }
+    return true;
+}
+
+void PictureSink::Take(const std::uint32_t* pixels, std::size_t count) {
+    count = std::min(count, picture_.Pixels.size() - filled_);
+    std::copy(pixels, pixels + count, picture_.Pixels.begin() + static_cast<std::ptrdiff_t>(filled_));
+    filled_ += count;
+}
+
+bool FeedPicture(const Picture& picture, RowSink& sink, std::string& error) {
+    if (!IsWellFormed(picture)) {
+        error = kEmpty;
+        return false;
+    }
+    if (picture.FileWidth > 0 && picture.FileHeight > 0) sink.DeclareFileSize(picture.FileWidth, picture.FileHeight);
+    if (!sink.Begin(picture.Width, picture.Height, error)) return false;
+    for (std::int64_t y = 0; y < picture.Height; ++y) {
+        sink.Take(picture.Pixels.data() + y * picture.Width, static_cast<std::size_t>(picture.Width));
+    }
+    return true;
+}
+
+namespace {
+
+// JPEG and JPEG 2000 are decoded from the whole file in memory, and handed on whole.
+bool ReadWhole(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels,
+               bool (*decode)(const std::uint8_t*, std::size_t, Picture&, std::string&, std::int64_t)) {
+    Picture picture;
+    {
+        std::vector<std::uint8_t> bytes;
+        try {
+            bytes.resize(static_cast<std::size_t>(source.Size()));
+        } catch (const std::bad_alloc&) {
+            error = kOutOfMemory;
+            return false;
+        }
+        if (source.ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) {
+            error = kDamaged;
+            return false;
+        }
+        if (!decode(bytes.data(), bytes.size(), picture, error, maxPixels)) return false;
+    }
+    return FeedPicture(picture, sink, error);
+}
+
+}  // namespace
+
+bool ReadPicture(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels) {
+    std::uint8_t head[8] = {};
+    const std::size_t got = source.ReadAt(0, head, sizeof head);
+    if (got == 0) {
+        error = kNotAPicture;
+        return false;
+    }
+    if (LooksLikeBmp(head, got)) return ReadBmp(source, sink, error, maxPixels);
+    if (LooksLikePng(head, got)) return ReadPng(source, sink, error, maxPixels);
+    if (LooksLikeJpeg(head, got)) return ReadWhole(source, sink, error, maxPixels, DecodeJpeg);
+    if (LooksLikeJpeg2000(head, got)) return ReadWhole(source, sink, error, maxPixels, DecodeJpeg2000);
+    error = kNotAPicture;
+    return false;
+}
+
 bool DecodePictureWithLimit(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
                             std::int64_t maxPixels) {
     if (data == nullptr || size == 0) {
         error = kNotAPicture;
         return false;
     }
-    if (LooksLikeBmp(data, size)) return DecodeBmp(data, size, out, error, maxPixels);
-    if (LooksLikePng(data, size)) return DecodePng(data, size, out, error, maxPixels);
-    if (LooksLikeJpeg(data, size)) return DecodeJpeg(data, size, out, error, maxPixels);
-    if (LooksLikeJpeg2000(data, size)) return DecodeJpeg2000(data, size, out, error, maxPixels);
-    error = kNotAPicture;
-    return false;
+    MemorySource source(data, size);
+    PictureSink sink;
+    if (!ReadPicture(source, sink, error, maxPixels)) return false;
+    out = std::move(sink.Result());
+    return true;
+}
+
+bool DecodePictureFitted(const std::uint8_t* data, std::size_t size, const SizeChooser& choose, Picture& out,
+                         PictureSize& fileSize, std::string& error, std::int64_t maxPixels) {
+    if (data == nullptr || size == 0) {
+        error = kNotAPicture;
+        return false;
+    }
+    MemorySource source(data, size);
+    SmoothResizer sink(choose);
+    if (!ReadPicture(source, sink, error, maxPixels)) return false;
+    try {
+        out = sink.Finish();
+    } catch (const std::bad_alloc&) {
+        error = kOutOfMemory;
+        return false;
+    }
+    fileSize = sink.SourceSize();
+    return true;
 }
 
 }  // namespace picture_codecs
@@ -73,44 +171,91 @@ bool Fail(const char* reason) {
     return false;
 }
 
-// Files larger than this cannot hold a picture we would accept.
-constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{2} << 30;
-
-enum class FileRead { Ok, CannotOpen, Folder, NotAFile, Empty, TooLarge, ReadError };
-
-FileRead ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    if (path.empty()) return FileRead::CannotOpen;
-    // Look before opening: opening a pipe or device for reading could wait for ever.
-    struct stat before {};
-    if (stat(path.c_str(), &before) != 0) return FileRead::CannotOpen;
-    if (S_ISDIR(before.st_mode)) return FileRead::Folder;
-    if (!S_ISREG(before.st_mode)) return FileRead::NotAFile;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return FileRead::CannotOpen;
-    struct stat info {};
-    FileRead result = FileRead::Ok;
-    if (fstat(fileno(file), &info) != 0) {
-        result = FileRead::CannotOpen;
-    } else if (!S_ISREG(info.st_mode)) {
-        result = FileRead::NotAFile;
-    } else if (info.st_size == 0) {
-        result = FileRead::Empty;
-    } else if (static_cast<std::uint64_t>(info.st_size) > kMaxPictureFileBytes) {
-        result = FileRead::TooLarge;
-    } else {
-        try {
-            bytes.resize(static_cast<std::size_t>(info.st_size));
-        } catch (const std::bad_alloc&) {
-            result = FileRead::TooLarge;
-        }
-        if (result == FileRead::Ok) {
-            const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-            // A file that shrank while we read it counts as unreadable.
-            if (got != bytes.size() || std::ferror(file)) result = FileRead::ReadError;
-        }
+// A picture file, read where the reader needs it.
+class FileSource final : public ByteSource {
+public:
+    FileSource() = default;
+    ~FileSource() override {
+        if (fd_ >= 0) close(fd_);
     }
-    std::fclose(file);
-    return result;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    enum class Open { Ok, CannotOpen, Folder, NotAFile, Empty, TooLarge };
+    Open OpenFile(const std::string& path) {
+        if (path.empty()) return Open::CannotOpen;
+        // Look before opening: opening a pipe or device for reading could wait for ever.
+        struct stat before {};
+        if (stat(path.c_str(), &before) != 0) return Open::CannotOpen;
+        if (S_ISDIR(before.st_mode)) return Open::Folder;
+        if (!S_ISREG(before.st_mode)) return Open::NotAFile;
+        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0) return Open::CannotOpen;
+        struct stat info {};
+        if (fstat(fd_, &info) != 0) return Open::CannotOpen;
+        if (!S_ISREG(info.st_mode)) return Open::NotAFile;
+        if (info.st_size == 0) return Open::Empty;
+        if (static_cast<std::uint64_t>(info.st_size) > kMaxPictureFileBytes) return Open::TooLarge;
+        size_ = static_cast<std::uint64_t>(info.st_size);
+        return Open::Ok;
+    }
+
+    std::uint64_t Size() const override { return size_; }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
+        std::size_t done = 0;
+        while (done < count && offset + done < size_) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
+                {count - done, size_ - offset - done, std::uint64_t{1} << 30}));
+            const ssize_t n = pread(fd_, out + done, want, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) failed_ = true;
+            if (n <= 0) break;  // an error, or a file that shrank while it was read
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+    bool Failed() const override { return failed_; }
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+    bool failed_ = false;
+};
+
+// Opens a picture file; false, with the reason set, when it cannot be a picture.
+bool OpenPictureFile(FileSource& file, const std::string& path) {
+    switch (file.OpenFile(path)) {
+        case FileSource::Open::Ok:
+            return true;
+        case FileSource::Open::CannotOpen:
+            return Fail("cannot be opened");
+        case FileSource::Open::Folder:
+            return Fail("is a folder, not a picture file");
+        case FileSource::Open::NotAFile:
+            return Fail("is not a regular file");
+        case FileSource::Open::Empty:
+            return Fail("is empty");
+        case FileSource::Open::TooLarge:
+            return Fail(kFileTooLarge);
+    }
+    return Fail("cannot be opened");
+}
+
+// The reason for a failed read: a file that could not be read stays that, whatever the
+// reader made of the bytes it got.
+bool FailRead(const FileSource& file, const std::string& error) {
+    ImageError() = file.Failed() ? "cannot be read in full" : error;
+    return false;
+}
+
+bool Store(std::int64_t id, Picture picture) {
+    try {
+        SetImage(id, std::move(picture));
+    } catch (const std::bad_alloc&) {
+        return Fail(kOutOfMemory);
+    }
+    ImageError().clear();
+    return true;
 }
 
 bool StoreDecoded(std::int64_t id, const std::uint8_t* data, std::size_t size) {
@@ -120,9 +265,7 @@ bool StoreDecoded(std::int64_t id, const std::uint8_t* data, std::size_t size) {
         ImageError() = error;
         return false;
     }
-    SetImage(id, std::move(picture));
-    ImageError().clear();
-    return true;
+    return Store(id, std::move(picture));
 }
 
 }  // namespace
@@ -145,24 +288,29 @@ bool EncodePicture(const Picture& picture, ImageFormat format, std::vector<std::
 }
 
 bool ReadImageFile(std::int64_t id, const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    switch (ReadWholeFile(path, bytes)) {
-        case FileRead::Ok:
-            break;
-        case FileRead::CannotOpen:
-            return Fail("cannot be opened");
-        case FileRead::Folder:
-            return Fail("is a folder, not a picture file");
-        case FileRead::NotAFile:
-            return Fail("is not a regular file");
-        case FileRead::Empty:
-            return Fail("is empty");
-        case FileRead::TooLarge:
-            return Fail("is too large to read");
-        case FileRead::ReadError:
-            return Fail("cannot be read in full");
+    FileSource file;
+    if (!OpenPictureFile(file, path)) return false;
+    PictureSink sink;
+    std::string error;
+    if (!ReadPicture(file, sink, error, kMaxPicturePixels)) return FailRead(file, error);
+    return Store(id, std::move(sink.Result()));
+}
+
+bool ReadImageFileFitted(std::int64_t id, const std::string& path, const SizeChooser& choose, PictureSize& fileSize) {
+    FileSource file;
+    if (!OpenPictureFile(file, path)) return false;
+    SmoothResizer sink(choose);
+    std::string error;
+    if (!ReadPicture(file, sink, error, kMaxPicturePixels)) return FailRead(file, error);
+    Picture picture;
+    try {
+        picture = sink.Finish();
+    } catch (const std::bad_alloc&) {
+        return Fail(kOutOfMemory);
     }
-    return StoreDecoded(id, bytes.data(), bytes.size());
+    if (!Store(id, std::move(picture))) return false;
+    fileSize = sink.SourceSize();
+    return true;
 }
 
 bool LoadEmbeddedImage(std::int64_t id, const std::uint8_t* data, std::size_t size) {

@@ -1,5 +1,6 @@
 // The table of numbered images.
 #include <map>
+#include <new>
 #include <utility>
 
 #include "platform/picture.h"
@@ -11,16 +12,23 @@ std::map<std::int64_t, Picture>& Images() {
 }
 }  // namespace
 
-void CreateBlankImage(std::int64_t id, std::int64_t width, std::int64_t height) {
+bool CreateBlankImage(std::int64_t id, std::int64_t width, std::int64_t height) {
     Picture picture;
+    bool made = false;
     // Each side is tested first so that the product cannot overflow.
     if (width > 0 && height > 0 && width <= kMaxPicturePixels && height <= kMaxPicturePixels &&
         width * height <= kMaxPicturePixels) {
-        picture.Width = width;
-        picture.Height = height;
-        picture.Pixels.assign(static_cast<std::size_t>(width * height), 0u);
+        try {
+            picture.Pixels.assign(static_cast<std::size_t>(width * height), 0u);
+            picture.Width = width;
+            picture.Height = height;
+            made = true;
+        } catch (const std::bad_alloc&) {
+            picture.Pixels.clear();
+        }
     }
     Images()[id] = std::move(picture);
+    return made;
 }
 
 bool ImageExists(std::int64_t id) { return Images().count(id) != 0; }

@@ -31,13 +31,13 @@ protected:
         AddMenuItem(ids::kResolutionExtendItem, "Extend (authentic)");
         SetMenuItemChecked(24, true);
         SetRandomSourceForTesting({});
-        CreateBlankImage(ids::kSetMarkerImage, 14, 14);
-        CreateBlankImage(ids::kUnsetMarkerImage, 16, 16);
+        EXPECT_TRUE(CreateBlankImage(ids::kSetMarkerImage, 14, 14));
+        EXPECT_TRUE(CreateBlankImage(ids::kUnsetMarkerImage, 16, 16));
     }
 
     // A loaded picture of the given size, every pixel `colour`.
     void LoadPicture(Int width, Int height, std::uint32_t colour) {
-        CreateBlankImage(kSourceImage, width, height);
+        EXPECT_TRUE(CreateBlankImage(kSourceImage, width, height));
         Picture* picture = GetNativeImageHandle(kSourceImage);
         std::fill(picture->Pixels.begin(), picture->Pixels.end(), colour);
         State.ImageLoaded = 1;

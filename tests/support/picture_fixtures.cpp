@@ -106,6 +106,8 @@ Bytes MakePng(const PngSpec& spec) {
         throw std::runtime_error("libpng could not write the test PNG");
     }
     png_set_write_fn(png, &out, AppendToBytes, nullptr);
+    // Indices past the palette's end are written as given: readers must cope with them.
+    png_set_check_for_invalid_index(png, -1);
     png_set_IHDR(png, info, spec.Width, spec.Height, spec.BitDepth, spec.ColourType,
                  spec.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -165,24 +167,33 @@ Bytes MakeBmp(const BmpSpec& spec) {
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     };
     const bool separateMasks = spec.Compression == 3 && spec.HeaderSize == 40;
+    const bool core = spec.HeaderSize == 12;  // OS/2 1.x: 16-bit sizes, 3-byte palette entries
+    const std::uint32_t entryBytes = core ? 3 : 4;
     const std::uint32_t pixelOffset = 14 + spec.HeaderSize + (separateMasks ? 12 : 0) +
-                                      4 * static_cast<std::uint32_t>(spec.Palette.size());
+                                      entryBytes * static_cast<std::uint32_t>(spec.Palette.size());
     out.push_back('B');
     out.push_back('M');
     put32(0);  // file size, patched below
     put32(0);
     put32(pixelOffset);
     put32(spec.HeaderSize);
-    put32(static_cast<std::uint32_t>(spec.Width));
-    put32(static_cast<std::uint32_t>(spec.Height));
-    put16(1);
-    put16(spec.BitsPerPixel);
-    put32(spec.Compression);
-    put32(0);  // image size
-    put32(2835);
-    put32(2835);
-    put32(static_cast<std::uint32_t>(spec.Palette.size()));
-    put32(0);
+    if (core) {
+        put16(static_cast<std::uint32_t>(spec.Width));
+        put16(static_cast<std::uint32_t>(spec.Height));
+        put16(1);
+        put16(spec.BitsPerPixel);
+    } else {
+        put32(static_cast<std::uint32_t>(spec.Width));
+        put32(static_cast<std::uint32_t>(spec.Height));
+        put16(1);
+        put16(spec.BitsPerPixel);
+        put32(spec.Compression);
+        put32(0);  // image size
+        put32(2835);
+        put32(2835);
+        put32(static_cast<std::uint32_t>(spec.Palette.size()));
+        put32(0);
+    }
     if (spec.HeaderSize > 40) {
         for (std::uint32_t m : spec.Masks) put32(m);
         while (out.size() < 14 + spec.HeaderSize) out.push_back(0);
@@ -194,7 +205,7 @@ Bytes MakeBmp(const BmpSpec& spec) {
         out.push_back(static_cast<std::uint8_t>(ColorBlue(c)));
         out.push_back(static_cast<std::uint8_t>(ColorGreen(c)));
         out.push_back(static_cast<std::uint8_t>(ColorRed(c)));
-        out.push_back(0);
+        if (!core) out.push_back(0);
     }
     for (const Bytes& row : spec.StoredRows) {
         out.insert(out.end(), row.begin(), row.end());

@@ -59,7 +59,7 @@ struct BmpSpec {
     std::int32_t Width = 1;
     std::int32_t Height = 1;  // negative: rows stored top-down
     std::uint16_t BitsPerPixel = 24;
-    std::uint32_t HeaderSize = 40;
+    std::uint32_t HeaderSize = 40;  // 12: the OS/2 1.x form, with 3-byte palette entries
     std::uint32_t Compression = 0;
     std::vector<std::uint32_t> Palette;  // packed 0x00BBGGRR, written as B, G, R, 0
     std::uint32_t Masks[3] = {0, 0, 0};  // red, green, blue masks for bit fields
