@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/working_size.h"
+#include "pictures/working_size.h"
 #include "bench_picture.h"
-#include "platform/picture.h"
+#include "pictures/picture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/picture.h"
+#include "pictures/picture.h"
 #include "state/types.h"
 
 namespace bench {

@@ -17,8 +17,8 @@
 #include "app/dispatch.h"
 #include "app/files.h"
 #include "state/state.h"
-#include "platform/numbers.h"
-#include "platform/picture.h"
+#include "pictures/numbers.h"
+#include "pictures/picture.h"
 
 namespace {
 

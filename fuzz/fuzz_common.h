@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/picture_codecs.h"
+#include "pictures/picture.h"
+#include "pictures/picture_codecs.h"
 
 // The program's own limit: the readers must refuse what they cannot afford from the
 // headers, before they allocate, and the fuzzer's memory limit (-rss_limit_mb) then

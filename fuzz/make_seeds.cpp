@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
+#include "pictures/picture.h"
 #include "support/picture_fixtures.h"
 
 namespace {

@@ -11,9 +11,6 @@ cd "$(dirname "$0")/.."
 # places of files that are still to move into the layout the levels are heading for.
 PLACES=(
     "src/pictures/*                 pictures"
-    "src/platform/gui_internal.h    window-inside (today)"
-    "src/platform/gui*              window       (today)"
-    "src/platform/*                 pictures     (today)"
     "src/window/*_internal.h        window-inside"
     "src/window/*                   window"
     "src/state/*                    state"

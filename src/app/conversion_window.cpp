@@ -9,9 +9,9 @@
 #include "engine/plotting.h"
 #include "engine/strip_layout.h"
 #include "limited/marked_strip.h"
-#include "platform/gui.h"
-#include "platform/numbers.h"
-#include "platform/picture.h"
+#include "window/gui.h"
+#include "pictures/numbers.h"
+#include "pictures/picture.h"
 #include "state/state.h"
 
 using namespace ids;

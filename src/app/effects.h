@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/gui.h"
+#include "window/gui.h"
 #include "state/state.h"
 
 enum class Effect : int {

@@ -7,8 +7,8 @@
 #include "app/ids.h"
 #include "app/main_window.h"
 #include "app/shell.h"
-#include "platform/gui.h"
-#include "platform/numbers.h"
+#include "window/gui.h"
+#include "pictures/numbers.h"
 #include "state/state.h"
 
 using namespace ids;

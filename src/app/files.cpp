@@ -13,16 +13,16 @@
 
 #include "app/dispatch.h"
 #include "app/ids.h"
-#include "app/palette_file.h"
+#include "pictures/palette_file.h"
 #include "state/state.h"
 #include "engine/engine.h"
 #include "app/conversion_window.h"
-#include "platform/gui.h"
-#include "platform/numbers.h"
-#include "platform/picture.h"
-#include "platform/safe_write.h"
-#include "platform/textfile.h"
-#include "platform/working_size.h"
+#include "window/gui.h"
+#include "pictures/numbers.h"
+#include "pictures/picture.h"
+#include "pictures/safe_write.h"
+#include "pictures/textfile.h"
+#include "pictures/working_size.h"
 
 namespace {
 
@@ -54,19 +54,13 @@ bool WriteConvertedPicture(const std::string& path, std::string& error) {
 }
 
 bool WriteCurrentPalette(const std::string& path, std::string& error) {
-    if (!CreateFileForWriting(0, path)) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bool ok = WriteTextLine(0, FormatInteger(State.PaletteCount));
-    ok = WriteTextLine(0, "") && ok;
+    PaletteFileContents contents;
+    contents.Count = State.PaletteCount;
     for (Int i = 1; i <= State.PaletteCount && i <= 1024; ++i) {
-        for (int c = 1; c <= 3; ++c) ok = WriteTextLine(0, FormatInteger(State.PaletteTable[i][c])) && ok;
-        ok = WriteTextLine(0, "") && ok;
+        const auto& row = State.PaletteTable[static_cast<std::size_t>(i)];
+        contents.Entries.push_back({row[1], row[2], row[3]});
     }
-    ok = FlushAndCloseFile(0) && ok;
-    if (!ok) error = "the file could not be written in full";
-    return ok;
+    return WritePaletteFile(path, contents, error);
 }
 
 // The common path of both save commands after the dialog: where to write, the question,

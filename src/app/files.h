@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/working_size.h"
+#include "pictures/working_size.h"
 
 void LoadSourceImage();
 void SaveConvertedImage();

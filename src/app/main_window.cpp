@@ -9,8 +9,8 @@
 #include "app/ids.h"
 #include "app/main_window.h"
 #include "app/shell.h"
-#include "platform/gui.h"
-#include "platform/picture.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
 #include "state/state.h"
 
 using namespace ids;

@@ -7,9 +7,9 @@
 #include "app/embedded_images.h"
 #include "app/ids.h"
 #include "app/main_window.h"
-#include "platform/gui.h"
-#include "platform/picture.h"
-#include "platform/textfile.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
+#include "pictures/textfile.h"
 #include "state/state.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/numbers.h"
-#include "platform/picture.h"
+#include "pictures/numbers.h"
+#include "pictures/picture.h"
 #include "state/state.h"
 
 Int WorkingColumns() { return std::clamp<Int>(State.WorkingWidth, 0, 512); }

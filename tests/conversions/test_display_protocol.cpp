@@ -8,7 +8,7 @@
 #include "dominant/dominant.h"
 #include "engine/engine.h"
 #include "limited/limited.h"
-#include "platform/picture.h"
+#include "pictures/picture.h"
 #include "state/state.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "app/dispatch.h"
 #include "state/state.h"
 #include "app/conversion_window.h"
-#include "platform/picture.h"
+#include "pictures/picture.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "app/conversion_window.h"
 #include "limited/limited.h"
 #include "limited/ranking.h"
-#include "platform/gui.h"
-#include "platform/picture.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
 #include "support/test_driver.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "state/state.h"
 #include "dominant/dominant.h"
 #include "app/conversion_window.h"
-#include "platform/gui.h"
-#include "platform/picture.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
 #include "support/test_driver.h"
 
 using namespace ids;

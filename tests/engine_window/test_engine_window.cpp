@@ -7,8 +7,8 @@
 #include "state/state.h"
 #include "engine/engine.h"
 #include "app/conversion_window.h"
-#include "platform/gui.h"
-#include "platform/picture.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
 #include "support/scripted_random.h"
 #include "support/test_driver.h"
 

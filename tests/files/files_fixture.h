@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
+#include "pictures/picture.h"
 #include "shell/shell_fixture.h"
 #include "support/picture_fixtures.h"
 #include "support/test_driver.h"

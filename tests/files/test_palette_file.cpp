@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/files_fixture.h"
-#include "platform/numbers.h"
+#include "pictures/numbers.h"
 
 namespace {
 

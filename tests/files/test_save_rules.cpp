@@ -13,7 +13,7 @@
 #include <string>
 
 #include "files/files_fixture.h"
-#include "platform/safe_write.h"
+#include "pictures/safe_write.h"
 
 namespace {
 

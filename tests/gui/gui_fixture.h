@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gui.h"
-#include "platform/picture.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
 #include "support/test_driver.h"
 
 class GuiTest : public ::testing::Test {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "gui_fixture.h"
-#include "platform/gui_internal.h"
+#include "window/gui_internal.h"
 
 namespace fs = std::filesystem;
 

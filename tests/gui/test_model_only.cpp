@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "platform/gui.h"
-#include "platform/picture.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
 #include "support/test_driver.h"
 
 #include <gtest/gtest.h>

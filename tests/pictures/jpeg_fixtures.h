@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/picture.h"
+#include "pictures/picture.h"
 
 namespace fixtures {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/picture.h"
+#include "pictures/picture.h"
 #include "support/picture_fixtures.h"
 
 using fixtures::Bytes;

@@ -12,10 +12,10 @@
 #include <cctype>
 #include <cstdio>
 
-#include "platform/working_size.h"
+#include "pictures/working_size.h"
 #include "support/hostile_support.h"
-#include "platform/picture.h"
-#include "platform/picture_codecs.h"
+#include "pictures/picture.h"
+#include "pictures/picture_codecs.h"
 
 namespace {
 

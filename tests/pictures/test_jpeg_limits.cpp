@@ -14,8 +14,8 @@
 
 #include "pictures/jpeg_fixtures.h"
 #include "support/picture_fixtures.h"
-#include "platform/picture.h"
-#include "platform/picture_codecs.h"
+#include "pictures/picture.h"
+#include "pictures/picture_codecs.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MOSSWICK_ASAN 1

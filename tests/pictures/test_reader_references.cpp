@@ -13,8 +13,8 @@
 #include <random>
 
 #include "support/picture_fixtures.h"
-#include "platform/picture.h"
-#include "platform/picture_codecs.h"
+#include "pictures/picture.h"
+#include "pictures/picture_codecs.h"
 
 namespace {
 

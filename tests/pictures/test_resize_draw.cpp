@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/picture.h"
+#include "pictures/picture.h"
 #include "support/picture_fixtures.h"
 
 namespace {

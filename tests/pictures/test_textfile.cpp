@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/textfile.h"
+#include "pictures/textfile.h"
 #include "support/picture_fixtures.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <QScrollBar>
 #include <QWidget>
 
-#include "platform/gui_internal.h"
+#include "window/gui_internal.h"
 #include "support/test_driver.h"
 
 using namespace gui;

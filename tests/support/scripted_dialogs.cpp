@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui.h"
+#include "window/gui.h"
 #include "support/test_driver.h"
 
 namespace driver {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/numbers.h"
+#include "pictures/numbers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui.h"
+#include "window/gui.h"
 
 class QWidget;
 

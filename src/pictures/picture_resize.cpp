@@ -17,8 +17,8 @@
 #include <cmath>
 #include <new>
 
-#include "platform/picture.h"
-#include "platform/picture_codecs.h"
+#include "pictures/picture.h"
+#include "pictures/picture_codecs.h"
 
 namespace {
 

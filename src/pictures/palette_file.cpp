@@ -1,9 +1,11 @@
-#include "app/palette_file.h"
+#include "pictures/palette_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
-#include "platform/numbers.h"
-#include "platform/textfile.h"
+#include "pictures/numbers.h"
+#include "pictures/textfile.h"
 
 namespace {
 
@@ -164,4 +166,20 @@ bool ReadPaletteFile(const std::string& path, PaletteFileContents& out, std::str
     }
     FlushAndCloseFile(kFile);
     return true;
+}
+
+bool WritePaletteFile(const std::string& path, const PaletteFileContents& contents, std::string& error) {
+    if (!CreateFileForWriting(0, path)) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = WriteTextLine(0, FormatInteger(contents.Count));
+    ok = WriteTextLine(0, "") && ok;
+    for (const auto& entry : contents.Entries) {
+        for (const std::int64_t channel : entry) ok = WriteTextLine(0, FormatInteger(channel)) && ok;
+        ok = WriteTextLine(0, "") && ok;
+    }
+    ok = FlushAndCloseFile(0) && ok;
+    if (!ok) error = "the file could not be written in full";
+    return ok;
 }

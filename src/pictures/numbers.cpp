@@ -1,4 +1,4 @@
-#include "platform/numbers.h"
+#include "pictures/numbers.h"
 
 #include <chrono>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/picture_codecs.h"
+#include "pictures/picture_codecs.h"
 
 namespace picture_codecs {
 namespace {

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/picture_codecs.h"
+#include "pictures/picture_codecs.h"
 
 namespace picture_codecs {
 namespace {

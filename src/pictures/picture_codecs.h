@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
+#include "pictures/picture.h"
 
 namespace picture_codecs {
 

@@ -1,5 +1,5 @@
 // Reading and writing pictures: format by content, files and embedded data, numbered images.
-#include "platform/picture_codecs.h"
+#include "pictures/picture_codecs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/picture.h"
+#include "pictures/picture.h"
 
 namespace {
 

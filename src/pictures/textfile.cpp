@@ -1,5 +1,5 @@
 // Numbered text files.
-#include "platform/textfile.h"
+#include "pictures/textfile.h"
 
 #include <sys/stat.h>
 

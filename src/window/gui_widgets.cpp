@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gui_internal.h"
+#include "window/gui_internal.h"
 
 namespace gui {
 

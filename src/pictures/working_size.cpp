@@ -1,6 +1,6 @@
-#include "platform/working_size.h"
+#include "pictures/working_size.h"
 
-#include "platform/numbers.h"
+#include "pictures/numbers.h"
 
 WorkingSize FitWorkingSize(std::int64_t fileWidth, std::int64_t fileHeight, bool keepAspect) {
     if (!keepAspect) return {512, 384};

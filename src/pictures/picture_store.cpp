@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/picture.h"
+#include "pictures/picture.h"
 
 namespace {
 std::map<std::int64_t, Picture>& Images() {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/picture.h"
+#include "pictures/picture.h"
 
 // The working size of a picture of the given file size: with keepAspect the ratio is kept
 // and nothing is enlarged (fitting into 512 by 384), otherwise every picture becomes 512 by

@@ -1,6 +1,5 @@
-// Reading a palette text file: the entry count N, a skipped line, then for each entry its
-// red, green and blue on three lines and a skipped line. No window system: the fuzz target
-// links this alone.
+// Palette text files: the entry count N, a skipped line, then for each entry its red, green
+// and blue on three lines and a skipped line.
 #pragma once
 
 #include <array>
@@ -21,3 +20,8 @@ struct PaletteFileContents {
 // is not a number, it ends before its N entries, or it holds a channel value outside
 // 0..255; `out` is then unspecified.
 bool ReadPaletteFile(const std::string& path, PaletteFileContents& out, std::string& error);
+
+// Writes `contents` as a palette text file (through text file number 0): Count on the
+// first line, an empty line, then each entry's red, green and blue and an empty line.
+// Returns false with a reason when the file cannot be made or written in full.
+bool WritePaletteFile(const std::string& path, const PaletteFileContents& contents, std::string& error);

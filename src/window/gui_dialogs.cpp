@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/gui_internal.h"
+#include "window/gui_internal.h"
 
 namespace gui {
 namespace {

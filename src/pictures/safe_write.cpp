@@ -1,5 +1,5 @@
 // Replacing a file without ever losing its old content (see safe_write.h for the rules).
-#include "platform/safe_write.h"
+#include "pictures/safe_write.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

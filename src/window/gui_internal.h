@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gui.h"
-#include "platform/picture.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
 
 class QAction;
 class QFileDialog;

@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/gui_internal.h"
+#include "window/gui_internal.h"
 
 namespace gui {
 
