@@ -67,8 +67,10 @@ void NoteError(const char* message, void* user) {
 // that the memory is known, and a tile that is missing or cut is found, before any of that.
 
 constexpr std::uint32_t kMaxTiles = 65535;  // the format's limit
-// OpenJPEG's structures, measured with a margin: coding parameters per tile and per
-// component of each tile, and the decoding structures of a code-block and of a precinct.
+// OpenJPEG's structures, measured with a margin: the main header's coding parameters and the
+// decoder's record of each component, coding parameters per tile and per component of each
+// tile, and the decoding structures of a code-block and of a precinct.
+constexpr std::int64_t kComponentParameterBytes = 2048;
 constexpr std::int64_t kTileParameterBytes = 10 << 10;
 constexpr std::int64_t kTileComponentParameterBytes = 1536;
 constexpr std::int64_t kCodeBlockBytes = 512;
@@ -94,8 +96,8 @@ struct Jp2Tile {
     bool Transform = false;  // multiple-component transform
     int Layers = 0;          // 0: as the main header says
     Jp2Coding Cod;
-    std::array<Jp2Coding, 3> Coc;  // the components we may decode
-    std::uint64_t DataBytes = 0;   // after SOD, in all its tile-parts
+    std::vector<Jp2Coding> Coc;  // one per component, made at the tile's first COC
+    std::uint64_t DataBytes = 0;  // after SOD, in all its tile-parts
 };
 
 struct Jp2Layout {
@@ -107,7 +109,7 @@ struct Jp2Layout {
     int Layers = 1;
     bool PackedHeaders = false;  // packet headers in PPM or PPT markers, away from the data
     Jp2Coding Cod;
-    std::array<Jp2Coding, 3> Coc;
+    std::vector<Jp2Coding> Coc;  // one per component
     std::vector<Jp2Tile> Tiles;
 };
 
@@ -139,9 +141,10 @@ bool ReadCodingStyle(const std::uint8_t* p, std::size_t length, bool precincts, 
     return true;
 }
 
-// One COD or COC marker segment (after its length), into the main or a tile's styles.
+// One COD or COC marker segment (after its length), into the main or a tile's styles. Every
+// component's COC is kept: OpenJPEG builds its structures for every component, decoded or not.
 bool ReadCodingMarker(std::uint32_t marker, const std::uint8_t* p, std::size_t length, std::size_t components,
-                      bool& transform, int& layers, Jp2Coding& cod, std::array<Jp2Coding, 3>& coc) {
+                      bool& transform, int& layers, Jp2Coding& cod, std::vector<Jp2Coding>& coc) {
     if (marker == 0xFF52) {  // COD: Scod, progression, layers, transform, SPcod
         if (length < 5) return false;
         layers = static_cast<int>(Be16(p + 2));
@@ -154,9 +157,8 @@ bool ReadCodingMarker(std::uint32_t marker, const std::uint8_t* p, std::size_t l
     if (length < indexBytes + 1) return false;
     const std::uint32_t component = indexBytes == 1 ? p[0] : Be16(p);
     if (component >= components) return false;
-    Jp2Coding ignored;
-    Jp2Coding& target = component < coc.size() ? coc[component] : ignored;
-    return ReadCodingStyle(p + indexBytes + 1, length - indexBytes - 1, (p[indexBytes] & 1) != 0, target);
+    coc.resize(components);
+    return ReadCodingStyle(p + indexBytes + 1, length - indexBytes - 1, (p[indexBytes] & 1) != 0, coc[component]);
 }
 
 Jp2Walk WalkCodestream(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels, std::int64_t budget,
@@ -193,13 +195,16 @@ Jp2Walk WalkCodestream(const std::uint8_t* data, std::size_t size, std::int64_t 
     layout.TilesAcross = static_cast<std::uint32_t>(across);
     layout.TilesDown = static_cast<std::uint32_t>(down);
     // The coding parameters OpenJPEG keeps for every tile and component, before anything else.
+    // (They also bound our own: a style per component of each tile with COC markers.)
     const std::int64_t tiles = static_cast<std::int64_t>(across * down);
-    if (tiles * (kTileParameterBytes + static_cast<std::int64_t>(components) * kTileComponentParameterBytes) >
+    if (static_cast<std::int64_t>(components) * kComponentParameterBytes +
+            tiles * (kTileParameterBytes + static_cast<std::int64_t>(components) * kTileComponentParameterBytes) >
         budget) {
         return Jp2Walk::OutOfMemory;
     }
     try {
         layout.Components.resize(components);
+        layout.Coc.resize(components);
         layout.Tiles.resize(static_cast<std::size_t>(tiles));
     } catch (const std::bad_alloc&) {
         return Jp2Walk::OutOfMemory;
@@ -257,10 +262,14 @@ Jp2Walk WalkCodestream(const std::uint8_t* data, std::size_t size, std::int64_t 
             if (p + 4 > end) return Jp2Walk::Damaged;
             const std::size_t length = Be16(data + p + 2);
             if ((marker & 0xFF00) != 0xFF00 || length < 2 || length > end - p - 2) return Jp2Walk::Damaged;
-            if ((marker == 0xFF52 || marker == 0xFF53) &&
-                !ReadCodingMarker(marker, data + p + 4, length - 2, components, tile.Transform, tile.Layers, tile.Cod,
-                                  tile.Coc)) {
-                return Jp2Walk::Damaged;
+            try {
+                if ((marker == 0xFF52 || marker == 0xFF53) &&
+                    !ReadCodingMarker(marker, data + p + 4, length - 2, components, tile.Transform, tile.Layers,
+                                      tile.Cod, tile.Coc)) {
+                    return Jp2Walk::Damaged;
+                }
+            } catch (const std::bad_alloc&) {
+                return Jp2Walk::OutOfMemory;
             }
             if (marker == 0xFF61) layout.PackedHeaders = true;
             p += 2 + length;
@@ -308,8 +317,9 @@ struct Jp2Plan {
 };
 
 // What OpenJPEG builds for one component of one tile, at every resolution (the structures
-// do not shrink with a reduced resolution): code-blocks, precincts of each band, and
-// precincts of each resolution (one packet each in every layer).
+// do not shrink with a reduced resolution), whether the component is decoded or not:
+// code-blocks, precincts of each band, and precincts of each resolution (one packet each in
+// every layer).
 struct Jp2Count {
     std::int64_t Blocks = 0;
     std::int64_t BandPrecincts = 0;
@@ -378,8 +388,10 @@ bool PacketsFitTheData(const Jp2Layout& layout) {
 }
 
 // Chooses the decoded components and the smallest resolution reduction within the budget:
-// OpenJPEG's parameters and structures, its sample planes (int32) at the reduced size,
-// a tile's planes when there are several tiles, the data it copies, and our picture.
+// OpenJPEG's parameters and structures (for every component: leaving one undecoded spares
+// only its samples), its sample planes (int32) at the reduced size, a tile's planes when
+// there are several tiles, the data it copies, and our picture. OpenJPEG refuses a
+// reduction that any component, decoded or not, has not the levels for.
 bool PlanJpeg2000(const Jp2Layout& layout, std::size_t fileSize, std::int64_t budget, Jp2Plan& plan) {
     const std::size_t components = layout.Components.size();
     bool transform = layout.Transform;
@@ -397,11 +409,12 @@ bool PlanJpeg2000(const Jp2Layout& layout, std::size_t fileSize, std::int64_t bu
     int maxReduce = 32;
     const std::int64_t perTile =
         kTileParameterBytes + static_cast<std::int64_t>(components) * kTileComponentParameterBytes;
-    std::int64_t fixed = static_cast<std::int64_t>(tiles) * perTile + static_cast<std::int64_t>(fileSize);
+    std::int64_t fixed = static_cast<std::int64_t>(components) * kComponentParameterBytes +
+                         static_cast<std::int64_t>(tiles) * perTile + static_cast<std::int64_t>(fileSize);
     std::int64_t largestTile = 0;
     for (std::size_t t = 0; t < tiles; ++t) {
         std::int64_t structures = 0;
-        for (std::size_t c = 0; c < used; ++c) {
+        for (std::size_t c = 0; c < components; ++c) {
             maxReduce = std::min(maxReduce, CodingOf(layout, layout.Tiles[t], c).Levels);
             const Jp2Count count = CountTileComponent(layout, t, c);
             structures += count.Blocks * kCodeBlockBytes + count.BandPrecincts * kPrecinctBytes;

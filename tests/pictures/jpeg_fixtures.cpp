@@ -161,7 +161,9 @@ Bytes MakeCmykJpeg(std::uint32_t width, std::uint32_t height, const Bytes& cmyk,
 
 Bytes MakeFlatProgressiveJpeg(std::uint16_t width, std::uint16_t height, int components, int acScans,
                               const std::vector<int>& dcScansOf) {
-    Bytes b = {0xFF, 0xD8};
+    Bytes b;
+    b.reserve(1024);  // besides saving copies, spares GCC 12 a false bounds warning in Release
+    b.insert(b.end(), {0xFF, 0xD8});
     // Quantisation table 0, all ones.
     b.insert(b.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});
     b.insert(b.end(), 64, 1);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -67,6 +68,22 @@ Bytes WithPrecision(Bytes j2k, int precision) {
     return j2k;
 }
 
+// A JPEG 2000 codestream (of fewer than 257 components, with the main header's COD) with a
+// COC marker after its COD giving `component` code-blocks of 4 by 4, the smallest.
+Bytes WithTinyCodeBlocksFor(Bytes j2k, std::uint8_t component) {
+    for (std::size_t i = 2; i + 4 < j2k.size(); ++i) {
+        if (j2k[i] == 0xFF && j2k[i + 1] == 0x52) {
+            const std::size_t end = i + 2 + ((std::size_t{j2k[i + 2]} << 8) | j2k[i + 3]);
+            const std::uint8_t levels = j2k[i + 9];
+            // Lcoc 9, Ccoc, Scoc 0, levels, code-blocks 2^2 by 2^2, style 0, the 5/3 wavelet.
+            j2k.insert(j2k.begin() + static_cast<std::ptrdiff_t>(end),
+                       {0xFF, 0x53, 0x00, 0x09, component, 0x00, levels, 0x00, 0x00, 0x00, 0x01});
+            return j2k;
+        }
+    }
+    return j2k;
+}
+
 // A JPEG whose frame header says another precision, or another process (SOF type).
 Bytes WithFrame(Bytes jpeg, std::uint8_t type, int precision) {
     for (std::size_t i = 2; i + 4 < jpeg.size(); ++i) {
@@ -102,6 +119,13 @@ std::vector<Case> HostileCases() {
     const Bytes smallProgressive = fixtures::MakeColourJpeg(fixtures::SmoothPicture(16, 16), JpegScans::Progressive);
     fixtures::Jpeg2000Spec many = J2k(64, 64, 1024);
     many.Noisy = false;
+    // Without the colour transform only the first three are decoded; OpenJPEG still builds
+    // the code-blocks and precincts of every one.
+    fixtures::Jpeg2000Spec manyApart = many;
+    manyApart.ColourTransform = false;
+    fixtures::Jpeg2000Spec six = J2k(64, 64, 6);
+    six.Noisy = false;
+    six.ColourTransform = false;
     fixtures::Jpeg2000Spec tiny = J2k(64, 64, 1);
     tiny.CodeBlock = 4;
     tiny.Noisy = false;
@@ -138,6 +162,13 @@ std::vector<Case> HostileCases() {
 
         {"JPEG 2000 of 1024 components claiming 10000 by 10000",
          fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(many), 10000, 10000), pc::kOutOfMemory},
+        {"JPEG 2000 of 1024 components, three decoded, in one tile claiming 10000 by 10000",
+         fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(manyApart), 10000, 10000, 10000, 10000),
+         pc::kOutOfMemory},
+        {"JPEG 2000 of 6 components claiming 6000 by 6000, the sixth in 4 by 4 code-blocks",
+         fixtures::Jpeg2000Claiming(WithTinyCodeBlocksFor(fixtures::MakeJpeg2000Codestream(six), 5), 6000, 6000,
+                                    6000, 6000),
+         pc::kOutOfMemory},
         {"JPEG 2000 claiming 100000000 by 1",
          fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(row), 100000000, 1, 100000000, 1),
          pc::kDamaged},
