@@ -36,22 +36,6 @@ inline PictureSize FitIntoWorkingArea(PictureSize file) {
     return {w < 1 ? 1 : w, h < 1 ? 1 : h};
 }
 
-// A picture read as Load Image reads it must be fitted and well formed.
-inline void CheckFitted(bool ok, const Picture& picture, PictureSize file, const std::string& error) {
-    if (ok) {
-        if (file.Width <= 0 || file.Height <= 0 || file.Width * file.Height > kFuzzMaxPixels ||
-            !(FitIntoWorkingArea(file) == PictureSize{picture.Width, picture.Height}) ||
-            picture.Pixels.size() != static_cast<std::size_t>(picture.Width * picture.Height)) {
-            __builtin_trap();
-        }
-        for (std::uint32_t px : picture.Pixels) {
-            if (px > 0xFFFFFFu) __builtin_trap();
-        }
-    } else if (error.empty()) {
-        __builtin_trap();  // every failure carries a reason
-    }
-}
-
 inline std::vector<std::uint8_t> WithMagic(std::initializer_list<std::uint8_t> magic, const std::uint8_t* data,
                                            std::size_t size) {
     std::vector<std::uint8_t> bytes(magic);
@@ -73,4 +57,14 @@ inline void CheckDecoded(bool ok, const Picture& picture, const std::string& err
     } else if (error.empty()) {
         __builtin_trap();  // every failure carries a reason
     }
+}
+
+// A picture read as Load Image reads it must be fitted, from a file size within the limit,
+// and well formed.
+inline void CheckFitted(bool ok, const Picture& picture, PictureSize file, const std::string& error) {
+    if (ok && (file.Width <= 0 || file.Height <= 0 || file.Width * file.Height > kFuzzMaxPixels ||
+               !(FitIntoWorkingArea(file) == PictureSize{picture.Width, picture.Height}))) {
+        __builtin_trap();
+    }
+    CheckDecoded(ok, picture, error);
 }

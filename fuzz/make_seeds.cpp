@@ -1,17 +1,14 @@
 // Writes small valid pictures of every readable kind as starting corpora for the fuzz
 // targets: make_fuzz_seeds FOLDER creates FOLDER/fuzz_<name>/ for each target. The
 // format-specific targets get the files without the magic bytes their harness adds.
-#include <cstdio>  // before jpeglib.h
-
-#include <jpeglib.h>
-
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "pictures/picture.h"
 #include "support/picture_fixtures.h"
+#include "support/picture_writers.h"
 
 namespace {
 
@@ -22,39 +19,6 @@ Bytes Encode(const Picture& p, ImageFormat format) {
     std::vector<std::uint8_t> out;
     std::string error;
     if (!EncodePicture(p, format, out, error)) std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.c_str());
-    return out;
-}
-
-Bytes ProgressiveJpeg(const Picture& p) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(p.Width);
-    info.image_height = static_cast<JDIMENSION>(p.Height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(p.Width) * 3);
-    while (info.next_scanline < info.image_height) {
-        for (std::int64_t x = 0; x < p.Width; ++x) {
-            const std::uint32_t c = p.At(x, info.next_scanline);
-            row[3 * x] = static_cast<JSAMPLE>(ColorRed(c));
-            row[3 * x + 1] = static_cast<JSAMPLE>(ColorGreen(c));
-            row[3 * x + 2] = static_cast<JSAMPLE>(ColorBlue(c));
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
     return out;
 }
 
@@ -146,7 +110,8 @@ int main(int argc, char** argv) {
     }
 
     jpegs.push_back({"baseline", Encode(smooth, ImageFormatJpeg)});
-    jpegs.push_back({"progressive", ProgressiveJpeg(smooth)});
+    jpegs.push_back(
+        {"progressive", fixtures::CompressRgbJpeg(smooth, [](jpeg_compress_struct& info) { jpeg_simple_progression(&info); })});
     {
         Bytes samples(16 * 9);
         for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i * 5);

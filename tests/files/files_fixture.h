@@ -53,6 +53,22 @@ protected:
         ChooseWithFile(100, path, 0, answers);
     }
 
+    // A good 300 by 200 picture loaded first, and the status fields it shows: what a refused
+    // load must leave as it is.
+    struct FirstPicture {
+        Picture Image;
+        std::string SizeField;  // control 199
+        std::string PathField;  // control 200
+    };
+    void LoadFirstPicture(FirstPicture& first) {
+        first.Image = fixtures::NoisyPicture(300, 200, 11);
+        WritePicture(P("first.png"), first.Image);
+        LoadImage(P("first.png"));
+        ASSERT_EQ(State.ImageLoaded, 1);
+        first.SizeField = driver::Control(199).Text;
+        first.PathField = driver::Control(200).Text;
+    }
+
     // What a finished conversion leaves behind: image 2 and the flags that make the save
     // commands available.
     static void PretendConverted(const Picture& picture) {

@@ -96,12 +96,8 @@ TEST_F(BadPictures, EachGivesItsNoticeAndTheProgramKeepsItsPicture) {
     cases.push_back({"folder.png", {}, "is a folder, not a picture file"});
     cases.push_back({"missing.jpg", {}, "cannot be opened"});
 
-    const Picture first = fixtures::NoisyPicture(300, 200, 11);
-    WritePicture(P("first.png"), first);
-    LoadImage(P("first.png"));
-    ASSERT_EQ(State.ImageLoaded, 1);
-    const std::string sizeField = Control(199).Text;
-    const std::string pathField = Control(200).Text;
+    FirstPicture first;
+    ASSERT_NO_FATAL_FAILURE(LoadFirstPicture(first));
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -121,10 +117,10 @@ TEST_F(BadPictures, EachGivesItsNoticeAndTheProgramKeepsItsPicture) {
         EXPECT_EQ(State.WorkingWidth, 300);
         EXPECT_EQ(State.WorkingHeight, 200);
         ASSERT_TRUE(ImageExists(1));
-        EXPECT_EQ(GetNativeImageHandle(1)->Pixels, first.Pixels);
+        EXPECT_EQ(GetNativeImageHandle(1)->Pixels, first.Image.Pixels);
         EXPECT_EQ(Control(1).Width, 304);
-        EXPECT_EQ(Control(199).Text, sizeField);
-        EXPECT_EQ(Control(200).Text, pathField);
+        EXPECT_EQ(Control(199).Text, first.SizeField);
+        EXPECT_EQ(Control(200).Text, first.PathField);
     }
 
     // The program goes on working: the next good picture loads.

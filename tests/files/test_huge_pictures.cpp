@@ -45,12 +45,8 @@ TEST_F(HugePictures, RunningOutOfMemoryRefusesTheLoadAndChangesNothing) {
     fixtures::WriteFile(P("strip.png"), hostile::FlatPng(100'000'000, 1, 8, 2, 300'000'000));
     const Case cases[] = {{"wide.bmp", 40 * kMiB}, {"strip.png", 200 * kMiB}};
 
-    const Picture first = fixtures::NoisyPicture(300, 200, 11);
-    WritePicture(P("first.png"), first);
-    LoadImage(P("first.png"));
-    ASSERT_EQ(State.ImageLoaded, 1);
-    const std::string sizeField = Control(199).Text;
-    const std::string pathField = Control(200).Text;
+    FirstPicture first;
+    ASSERT_NO_FATAL_FAILURE(LoadFirstPicture(first));
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -73,8 +69,8 @@ TEST_F(HugePictures, RunningOutOfMemoryRefusesTheLoadAndChangesNothing) {
                 State.WorkingWidth != 300 || State.WorkingHeight != 200) {
                 return 3;
             }
-            if (!ImageExists(1) || GetNativeImageHandle(1)->Pixels != first.Pixels) return 4;
-            if (Control(199).Text != sizeField || Control(200).Text != pathField) return 5;
+            if (!ImageExists(1) || GetNativeImageHandle(1)->Pixels != first.Image.Pixels) return 4;
+            if (Control(199).Text != first.SizeField || Control(200).Text != first.PathField) return 5;
             return 0;
         });
         EXPECT_EQ(result, 0) << "1: not one notice, 2: another notice, 3: the state changed, 4: image 1 changed, "

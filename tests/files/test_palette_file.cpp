@@ -63,6 +63,31 @@ protected:
         }
         return entries;
     }
+
+    // The one notice of a refused load: it names the file and says why.
+    static void ExpectOneRefusal(const std::string& file, const std::string& mustSay) {
+        const auto notices = Notices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].Title, "LOAD Palette");
+        EXPECT_NE(notices[0].Text.find(file), std::string::npos) << notices[0].Text;
+        EXPECT_NE(notices[0].Text.find(mustSay), std::string::npos) << notices[0].Text;
+    }
+    // What a refused load leaves as it was: both palettes, their counts, and the check mark on
+    // the converted-to item 3.
+    struct KeptPalettes {
+        decltype(State.PaletteTable) CurrentRows;
+        decltype(State.CustomPalette) CustomRows;
+        Int CurrentCount;
+        Int CustomCount;
+    };
+    static void ExpectKept(const KeptPalettes& kept) {
+        EXPECT_EQ(State.PaletteCount, kept.CurrentCount);
+        EXPECT_EQ(State.PaletteTable, kept.CurrentRows);
+        EXPECT_EQ(State.CustomPalette, kept.CustomRows);
+        EXPECT_EQ(State.CustomPaletteCount, kept.CustomCount);
+        EXPECT_EQ(State.CustomPaletteLoaded, 1);
+        EXPECT_EQ(CheckedPaletteItems(), std::vector<std::int64_t>{3});
+    }
 };
 
 TEST_F(PaletteFile, SavingWritesTheCountAnEmptyLineAndFourLinesPerEntry) {
@@ -196,8 +221,7 @@ TEST_F(PaletteFile, RejectedFilesChangeNothing) {
     const std::vector<Entry> current = SomeEntries(5, 3);
     PretendPalette(current);
     RunPasses();
-    const auto customRows = State.CustomPalette;
-    const auto currentRows = State.PaletteTable;
+    const KeptPalettes kept{State.PaletteTable, State.CustomPalette, 5, 3};
 
     fs::create_directory(P("folder.txt"));
     WriteText(P("short.txt"), "3\r\n\r\n1\r\n2\r\n3\r\n\r\n4\r\n5\r\n");
@@ -228,21 +252,12 @@ TEST_F(PaletteFile, RejectedFilesChangeNothing) {
         driver::ClearShownDialogs();
         LoadPalette(c.Name.empty() ? "" : P(c.Name));
         RunPasses();
-        const auto notices = Notices();
         if (c.MustSay.empty()) {
-            EXPECT_TRUE(notices.empty());
+            EXPECT_TRUE(Notices().empty());
         } else {
-            ASSERT_EQ(notices.size(), 1u);
-            EXPECT_EQ(notices[0].Title, "LOAD Palette");
-            EXPECT_NE(notices[0].Text.find(c.Name), std::string::npos) << notices[0].Text;
-            EXPECT_NE(notices[0].Text.find(c.MustSay), std::string::npos) << notices[0].Text;
+            ASSERT_NO_FATAL_FAILURE(ExpectOneRefusal(c.Name, c.MustSay));
         }
-        EXPECT_EQ(State.PaletteCount, 5);
-        EXPECT_EQ(State.PaletteTable, currentRows);
-        EXPECT_EQ(State.CustomPalette, customRows);
-        EXPECT_EQ(State.CustomPaletteCount, 3);
-        EXPECT_EQ(State.CustomPaletteLoaded, 1);
-        EXPECT_EQ(CheckedPaletteItems(), std::vector<std::int64_t>{3});
+        ExpectKept(kept);
         EXPECT_FALSE(driver::MenuItemGreyed(65));
     }
 }
@@ -256,8 +271,7 @@ TEST_F(PaletteFile, FilesThatAreNotPaletteTextAreRefused) {
     ASSERT_EQ(State.CustomPaletteCount, 2);
     Choose(3);
     PretendPalette(SomeEntries(4, 7));
-    const auto customRows = State.CustomPalette;
-    const auto currentRows = State.PaletteTable;
+    const KeptPalettes kept{State.PaletteTable, State.CustomPalette, 4, 2};
 
     // The same two-entry palette as other programs might save it.
     const auto utf16 = [](const std::string& text, bool bigEndian, bool mark) {
@@ -297,17 +311,8 @@ TEST_F(PaletteFile, FilesThatAreNotPaletteTextAreRefused) {
         WriteText(P("odd.txt"), c.Text);
         LoadPalette(P("odd.txt"));
         RunPasses();
-        const auto notices = Notices();
-        ASSERT_EQ(notices.size(), 1u);
-        EXPECT_EQ(notices[0].Title, "LOAD Palette");
-        EXPECT_NE(notices[0].Text.find(P("odd.txt")), std::string::npos) << notices[0].Text;
-        EXPECT_NE(notices[0].Text.find(c.MustSay), std::string::npos) << notices[0].Text;
-        EXPECT_EQ(State.PaletteCount, 4);
-        EXPECT_EQ(State.PaletteTable, currentRows);
-        EXPECT_EQ(State.CustomPalette, customRows);
-        EXPECT_EQ(State.CustomPaletteCount, 2);
-        EXPECT_EQ(State.CustomPaletteLoaded, 1);
-        EXPECT_EQ(CheckedPaletteItems(), std::vector<std::int64_t>{3});
+        ASSERT_NO_FATAL_FAILURE(ExpectOneRefusal(P("odd.txt"), c.MustSay));
+        ExpectKept(kept);
     }
 }
 

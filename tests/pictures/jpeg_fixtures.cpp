@@ -1,13 +1,9 @@
 #include "pictures/jpeg_fixtures.h"
 
-#include <cstdio>  // before jpeglib.h
-
-#include <jpeglib.h>
-#include <openjpeg.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "support/picture_writers.h"
 
 namespace fixtures {
 
@@ -20,37 +16,6 @@ void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
 
 void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
-
-// Compresses rows handed over by `row(y, buffer)`; `setup` chooses the parameters.
-template <typename Setup, typename Row>
-Bytes Compress(std::uint32_t width, std::uint32_t height, int components, J_COLOR_SPACE space, Setup setup,
-               Row row) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = components;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    setup(info);
-    jpeg_start_compress(&info, TRUE);
-    Bytes line(static_cast<std::size_t>(width) * static_cast<std::size_t>(components));
-    while (info.next_scanline < height) {
-        row(info.next_scanline, line.data());
-        JSAMPROW r = line.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
 }
 
 // Start offsets of the marker segments (at their FF) of a JPEG, in file order, up to and
@@ -69,33 +34,6 @@ std::vector<std::size_t> JpegMarkers(const Bytes& b) {
         at += 2 + length;
     }
     return markers;
-}
-
-struct GrowingStream {
-    Bytes Data;
-    std::size_t Position = 0;
-};
-
-OPJ_SIZE_T StreamWrite(void* buffer, OPJ_SIZE_T count, void* user) {
-    auto* s = static_cast<GrowingStream*>(user);
-    if (s->Position + count > s->Data.size()) s->Data.resize(s->Position + count);
-    std::memcpy(s->Data.data() + s->Position, buffer, count);
-    s->Position += count;
-    return count;
-}
-
-OPJ_OFF_T StreamSkip(OPJ_OFF_T count, void* user) {
-    auto* s = static_cast<GrowingStream*>(user);
-    s->Position = static_cast<std::size_t>(static_cast<OPJ_OFF_T>(s->Position) + count);
-    if (s->Position > s->Data.size()) s->Data.resize(s->Position);
-    return count;
-}
-
-OPJ_BOOL StreamSeek(OPJ_OFF_T position, void* user) {
-    auto* s = static_cast<GrowingStream*>(user);
-    s->Position = static_cast<std::size_t>(position);
-    if (s->Position > s->Data.size()) s->Data.resize(s->Position);
-    return OPJ_TRUE;
 }
 
 // Bits written most significant first, with the 0xFF byte stuffing of JPEG entropy data;
@@ -125,28 +63,18 @@ struct BitWriter {
 
 Bytes MakeColourJpeg(const Picture& picture, JpegScans scans, int quality) {
     static jpeg_scan_info perComponent[3] = {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
-    return Compress(
-        static_cast<std::uint32_t>(picture.Width), static_cast<std::uint32_t>(picture.Height), 3, JCS_RGB,
-        [&](jpeg_compress_struct& info) {
-            jpeg_set_quality(&info, quality, TRUE);
-            if (scans == JpegScans::Progressive) jpeg_simple_progression(&info);
-            if (scans == JpegScans::PerComponent) {
-                info.scan_info = perComponent;
-                info.num_scans = 3;
-            }
-        },
-        [&](std::uint32_t y, std::uint8_t* line) {
-            for (std::int64_t x = 0; x < picture.Width; ++x) {
-                const std::uint32_t c = picture.At(x, y);
-                line[3 * x] = static_cast<std::uint8_t>(ColorRed(c));
-                line[3 * x + 1] = static_cast<std::uint8_t>(ColorGreen(c));
-                line[3 * x + 2] = static_cast<std::uint8_t>(ColorBlue(c));
-            }
-        });
+    return CompressRgbJpeg(picture, [&](jpeg_compress_struct& info) {
+        jpeg_set_quality(&info, quality, TRUE);
+        if (scans == JpegScans::Progressive) jpeg_simple_progression(&info);
+        if (scans == JpegScans::PerComponent) {
+            info.scan_info = perComponent;
+            info.num_scans = 3;
+        }
+    });
 }
 
 Bytes MakeCmykJpeg(std::uint32_t width, std::uint32_t height, const Bytes& cmyk, bool ycck, bool adobeMarker) {
-    return Compress(
+    return CompressJpeg(
         width, height, 4, JCS_CMYK,
         [&](jpeg_compress_struct& info) {
             jpeg_set_colorspace(&info, ycck ? JCS_YCCK : JCS_CMYK);
@@ -243,65 +171,34 @@ Bytes JpegBeforeScan(const Bytes& jpeg, int scan) {
 }
 
 Bytes MakeJpeg2000Codestream(const Jpeg2000Spec& spec) {
-    std::vector<opj_image_cmptparm_t> parameters(static_cast<std::size_t>(spec.Components));
-    for (auto& p : parameters) {
-        std::memset(&p, 0, sizeof p);
-        p.dx = 1;
-        p.dy = 1;
-        p.w = spec.Width;
-        p.h = spec.Height;
-        p.prec = 8;
-    }
-    opj_image_t* image = opj_image_create(static_cast<OPJ_UINT32>(spec.Components), parameters.data(),
-                                          spec.Components == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
-    image->x0 = 0;
-    image->y0 = 0;
-    image->x1 = spec.Width;
-    image->y1 = spec.Height;
     std::uint32_t seed = 12345;
-    for (int c = 0; c < spec.Components; ++c) {
-        for (std::size_t i = 0; i < static_cast<std::size_t>(spec.Width) * spec.Height; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            image->comps[c].data[i] = spec.Noisy ? static_cast<OPJ_INT32>((seed >> 16) & 0xFF) : 100;
-        }
-    }
-    opj_cparameters_t settings;
-    opj_set_default_encoder_parameters(&settings);
-    settings.tcp_numlayers = 1;
-    settings.tcp_rates[0] = 0;  // lossless
-    settings.cp_disto_alloc = 1;
-    settings.numresolution = spec.Resolutions;
-    if (!spec.ColourTransform) settings.tcp_mct = 0;
-    settings.cblockw_init = spec.CodeBlock;
-    settings.cblockh_init = spec.CodeBlock;
-    if (spec.Precinct) {
-        settings.csty |= 0x01;
-        settings.res_spec = spec.Resolutions;
-        for (int r = 0; r < spec.Resolutions; ++r) {
-            settings.prcw_init[r] = spec.Precinct;
-            settings.prch_init[r] = spec.Precinct;
-        }
-    }
-    if (spec.TileWidth) {
-        settings.tile_size_on = OPJ_TRUE;
-        settings.cp_tdx = static_cast<int>(spec.TileWidth);
-        settings.cp_tdy = static_cast<int>(spec.TileHeight);
-    }
-    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
-    opj_setup_encoder(codec, &settings, image);
-    GrowingStream sink;
-    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
-    opj_stream_set_user_data(stream, &sink, nullptr);
-    opj_stream_set_write_function(stream, StreamWrite);
-    opj_stream_set_skip_function(stream, StreamSkip);
-    opj_stream_set_seek_function(stream, StreamSeek);
-    const bool ok =
-        opj_start_compress(codec, image, stream) && opj_encode(codec, stream) && opj_end_compress(codec, stream);
-    opj_stream_destroy(stream);
-    opj_destroy_codec(codec);
-    opj_image_destroy(image);
-    if (!ok) throw std::runtime_error("OpenJPEG could not encode the test picture");
-    return sink.Data;
+    return EncodeJpeg2000(
+        spec.Width, spec.Height, spec.Components, 8,
+        [&](int, OPJ_INT32* samples) {
+            for (std::size_t i = 0; i < static_cast<std::size_t>(spec.Width) * spec.Height; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                samples[i] = spec.Noisy ? static_cast<OPJ_INT32>((seed >> 16) & 0xFF) : 100;
+            }
+        },
+        [&](opj_cparameters_t& settings) {
+            settings.numresolution = spec.Resolutions;
+            if (!spec.ColourTransform) settings.tcp_mct = 0;
+            settings.cblockw_init = spec.CodeBlock;
+            settings.cblockh_init = spec.CodeBlock;
+            if (spec.Precinct) {
+                settings.csty |= 0x01;
+                settings.res_spec = spec.Resolutions;
+                for (int r = 0; r < spec.Resolutions; ++r) {
+                    settings.prcw_init[r] = spec.Precinct;
+                    settings.prch_init[r] = spec.Precinct;
+                }
+            }
+            if (spec.TileWidth) {
+                settings.tile_size_on = OPJ_TRUE;
+                settings.cp_tdx = static_cast<int>(spec.TileWidth);
+                settings.cp_tdy = static_cast<int>(spec.TileHeight);
+            }
+        });
 }
 
 Bytes Jpeg2000Claiming(Bytes j2k, std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth,

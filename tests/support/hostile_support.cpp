@@ -2,34 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace hostile {
 namespace {
 
-void PutU32BE(Bytes& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void AppendChunk(Bytes& out, const char* kind, const Bytes& data) {
-    PutU32BE(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), kind, kind + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    const uLong crc = crc32(0, out.data() + start, static_cast<uInt>(out.size() - start));
-    PutU32BE(out, static_cast<std::uint32_t>(crc));
-}
-
-Bytes Signature() { return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}; }
-
-Bytes Header(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType, bool interlaced) {
-    Bytes ihdr;
-    PutU32BE(ihdr, width);
-    PutU32BE(ihdr, height);
-    ihdr.insert(ihdr.end(), {static_cast<std::uint8_t>(bitDepth), static_cast<std::uint8_t>(colourType), 0, 0,
-                             static_cast<std::uint8_t>(interlaced ? 1 : 0)});
-    return ihdr;
-}
+using fixtures::AppendPngChunk;
 
 // Deflates a stream of rows, each a zero filter byte and `rowBytes` bytes of 0x80.
 class RowDeflater {
@@ -109,49 +88,32 @@ Bytes FlatPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colou
             deflater.Rows(rows, sampleBytes * columns / width);
         }
     }
-    Bytes out = Signature();
-    AppendChunk(out, "IHDR", Header(width, height, bitDepth, colourType, interlaced));
-    AppendChunk(out, "IDAT", deflater.Finish());
-    AppendChunk(out, "IEND", {});
+    Bytes out = fixtures::PngStart(width, height, bitDepth, colourType, interlaced);
+    AppendPngChunk(out, "IDAT", deflater.Finish());
+    AppendPngChunk(out, "IEND", {});
     return out;
 }
 
 Bytes PngHeaderOnly(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType) {
-    Bytes out = Signature();
-    AppendChunk(out, "IHDR", Header(width, height, bitDepth, colourType, false));
+    Bytes out = fixtures::PngStart(width, height, bitDepth, colourType, false);
     RowDeflater deflater;
     deflater.Rows(4, 15);
-    AppendChunk(out, "IDAT", deflater.Finish());
-    AppendChunk(out, "IEND", {});
+    AppendPngChunk(out, "IDAT", deflater.Finish());
+    AppendPngChunk(out, "IEND", {});
     return out;
 }
 
 void WriteBmpClaiming(const std::string& path, std::int32_t width, std::int32_t height, int bitsPerPixel,
                       std::uint64_t fileSize, std::uint32_t compression, std::uint32_t pixelOffset) {
-    Bytes out;
-    const auto put16 = [&](std::uint32_t v) {
-        out.push_back(static_cast<std::uint8_t>(v));
-        out.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    const auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    out.push_back('B');
-    out.push_back('M');
-    put32(static_cast<std::uint32_t>(std::min<std::uint64_t>(fileSize, 0xFFFFFFFFu)));
-    put32(0);
-    put32(pixelOffset);
-    put32(40);
-    put32(static_cast<std::uint32_t>(width));
-    put32(static_cast<std::uint32_t>(height));
-    put16(1);
-    put16(static_cast<std::uint32_t>(bitsPerPixel));
-    put32(compression);
-    put32(0);
-    put32(2835);
-    put32(2835);
-    put32(0);
-    put32(0);
+    // A 40-byte header, no palette, no rows.
+    fixtures::BmpSpec spec;
+    spec.Width = width;
+    spec.Height = height;
+    spec.BitsPerPixel = static_cast<std::uint16_t>(bitsPerPixel);
+    spec.Compression = compression;
+    spec.ClaimedFileSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(fileSize, 0xFFFFFFFFu));
+    spec.ClaimedPixelOffset = pixelOffset;
+    Bytes out = fixtures::MakeBmp(spec);
     if (fileSize == 0) {
         out.insert(out.end(), 64, 0x80);
         fixtures::WriteFile(path, out);

@@ -1,9 +1,5 @@
 #include "support/picture_fixtures.h"
 
-#include <cstdio>  // before jpeglib.h
-
-#include <jpeglib.h>
-#include <openjpeg.h>
 #include <png.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -15,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "support/picture_writers.h"
 
 namespace fixtures {
 
@@ -83,19 +81,31 @@ void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
     out->insert(out->end(), data, data + length);
 }
 
+}  // namespace
+
 void PutU32BE(Bytes& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-void AppendChunk(Bytes& out, const char* type, const Bytes& data) {
+void AppendPngChunk(Bytes& out, const char* type, const Bytes& data) {
     PutU32BE(out, static_cast<std::uint32_t>(data.size()));
-    Bytes typed(type, type + 4);
-    typed.insert(typed.end(), data.begin(), data.end());
-    out.insert(out.end(), typed.begin(), typed.end());
-    PutU32BE(out, static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, out.data() + start, static_cast<uInt>(out.size() - start));
+    PutU32BE(out, static_cast<std::uint32_t>(crc));
 }
 
-}  // namespace
+Bytes PngStart(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType, bool interlaced) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    PutU32BE(ihdr, width);
+    PutU32BE(ihdr, height);
+    ihdr.insert(ihdr.end(), {static_cast<std::uint8_t>(bitDepth), static_cast<std::uint8_t>(colourType), 0, 0,
+                             static_cast<std::uint8_t>(interlaced ? 1 : 0)});
+    AppendPngChunk(out, "IHDR", ihdr);
+    return out;
+}
 
 Bytes MakePng(const PngSpec& spec) {
     Bytes out;
@@ -140,20 +150,15 @@ Bytes MakePng(const PngSpec& spec) {
 }
 
 Bytes MakePngClaimingSize(std::uint32_t width, std::uint32_t height) {
-    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes ihdr;
-    PutU32BE(ihdr, width);
-    PutU32BE(ihdr, height);
-    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-    AppendChunk(out, "IHDR", ihdr);
+    Bytes out = PngStart(width, height, 8, 2, false);
     // A tiny zlib stream of a few zero bytes.
     Bytes raw(64, 0);
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     Bytes packed(packedSize);
     compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9);
     packed.resize(packedSize);
-    AppendChunk(out, "IDAT", packed);
-    AppendChunk(out, "IEND", {});
+    AppendPngChunk(out, "IDAT", packed);
+    AppendPngChunk(out, "IEND", {});
     return out;
 }
 
@@ -175,7 +180,7 @@ Bytes MakeBmp(const BmpSpec& spec) {
     out.push_back('M');
     put32(0);  // file size, patched below
     put32(0);
-    put32(pixelOffset);
+    put32(spec.ClaimedPixelOffset.value_or(pixelOffset));
     put32(spec.HeaderSize);
     if (core) {
         put16(static_cast<std::uint32_t>(spec.Width));
@@ -211,12 +216,13 @@ Bytes MakeBmp(const BmpSpec& spec) {
         out.insert(out.end(), row.begin(), row.end());
         while ((out.size() - pixelOffset) % 4 != 0) out.push_back(0);
     }
-    const std::uint32_t size = static_cast<std::uint32_t>(out.size());
+    const std::uint32_t size = spec.ClaimedFileSize.value_or(static_cast<std::uint32_t>(out.size()));
     for (int i = 0; i < 4; ++i) out[2 + i] = static_cast<std::uint8_t>(size >> (8 * i));
     return out;
 }
 
-Bytes MakeGreyJpeg(std::uint32_t width, std::uint32_t height, const Bytes& samples, int quality) {
+Bytes CompressJpeg(std::uint32_t width, std::uint32_t height, int components, J_COLOR_SPACE space,
+                   const JpegSetup& setup, const JpegRow& row) {
     jpeg_compress_struct info;
     jpeg_error_mgr err;
     info.err = jpeg_std_error(&err);
@@ -226,20 +232,42 @@ Bytes MakeGreyJpeg(std::uint32_t width, std::uint32_t height, const Bytes& sampl
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = width;
     info.image_height = height;
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
+    info.input_components = components;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
+    setup(info);
     jpeg_start_compress(&info, TRUE);
+    Bytes line(static_cast<std::size_t>(width) * static_cast<std::size_t>(components));
     while (info.next_scanline < height) {
-        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + static_cast<std::size_t>(info.next_scanline) * width);
-        jpeg_write_scanlines(&info, &row, 1);
+        row(info.next_scanline, line.data());
+        JSAMPROW r = line.data();
+        jpeg_write_scanlines(&info, &r, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     Bytes out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+Bytes CompressRgbJpeg(const Picture& picture, const JpegSetup& setup) {
+    return CompressJpeg(static_cast<std::uint32_t>(picture.Width), static_cast<std::uint32_t>(picture.Height), 3,
+                        JCS_RGB, setup, [&](std::uint32_t y, std::uint8_t* line) {
+                            for (std::int64_t x = 0; x < picture.Width; ++x) {
+                                const std::uint32_t c = picture.At(x, y);
+                                line[3 * x] = static_cast<std::uint8_t>(ColorRed(c));
+                                line[3 * x + 1] = static_cast<std::uint8_t>(ColorGreen(c));
+                                line[3 * x + 2] = static_cast<std::uint8_t>(ColorBlue(c));
+                            }
+                        });
+}
+
+Bytes MakeGreyJpeg(std::uint32_t width, std::uint32_t height, const Bytes& samples, int quality) {
+    return CompressJpeg(
+        width, height, 1, JCS_GRAYSCALE, [&](jpeg_compress_struct& info) { jpeg_set_quality(&info, quality, TRUE); },
+        [&](std::uint32_t y, std::uint8_t* line) {
+            std::memcpy(line, samples.data() + static_cast<std::size_t>(y) * width, width);
+        });
 }
 
 namespace {
@@ -273,8 +301,8 @@ OPJ_BOOL StreamSeek(OPJ_OFF_T position, void* user) {
 
 }  // namespace
 
-Bytes MakeJpeg2000(std::uint32_t width, std::uint32_t height, int components, int precision,
-                   const std::vector<std::int32_t>& samples) {
+Bytes EncodeJpeg2000(std::uint32_t width, std::uint32_t height, int components, int precision,
+                     const Jpeg2000Fill& fill, const Jpeg2000Setup& setup) {
     std::vector<opj_image_cmptparm_t> parameters(static_cast<std::size_t>(components));
     for (auto& p : parameters) {
         std::memset(&p, 0, sizeof p);
@@ -287,23 +315,18 @@ Bytes MakeJpeg2000(std::uint32_t width, std::uint32_t height, int components, in
     }
     opj_image_t* image = opj_image_create(static_cast<OPJ_UINT32>(components), parameters.data(),
                                           components == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
+    if (image == nullptr) throw std::runtime_error("OpenJPEG could not make the test picture");
     image->x0 = 0;
     image->y0 = 0;
     image->x1 = width;
     image->y1 = height;
-    const std::size_t plane = static_cast<std::size_t>(width) * height;
-    for (int c = 0; c < components; ++c) {
-        std::copy(samples.begin() + static_cast<std::ptrdiff_t>(c * plane),
-                  samples.begin() + static_cast<std::ptrdiff_t>((c + 1) * plane), image->comps[c].data);
-    }
+    for (int c = 0; c < components; ++c) fill(c, image->comps[c].data);
     opj_cparameters_t settings;
     opj_set_default_encoder_parameters(&settings);
     settings.tcp_numlayers = 1;
     settings.tcp_rates[0] = 0;  // lossless
     settings.cp_disto_alloc = 1;
-    // Each extra resolution level halves the picture; keep at least one sample per side.
-    settings.numresolution = 1;
-    while (settings.numresolution < 3 && (std::min(width, height) >> settings.numresolution) >= 1) ++settings.numresolution;
+    setup(settings);
     opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
     opj_setup_encoder(codec, &settings, image);
     GrowingStream sink;
@@ -319,6 +342,24 @@ Bytes MakeJpeg2000(std::uint32_t width, std::uint32_t height, int components, in
     opj_image_destroy(image);
     if (!ok) throw std::runtime_error("OpenJPEG could not encode the test picture");
     return sink.Data;
+}
+
+Bytes MakeJpeg2000(std::uint32_t width, std::uint32_t height, int components, int precision,
+                   const std::vector<std::int32_t>& samples) {
+    const std::size_t plane = static_cast<std::size_t>(width) * height;
+    return EncodeJpeg2000(
+        width, height, components, precision,
+        [&](int c, OPJ_INT32* data) {
+            std::copy(samples.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(c) * plane),
+                      samples.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(c + 1) * plane), data);
+        },
+        [&](opj_cparameters_t& settings) {
+            // Each extra resolution level halves the picture; keep at least one sample per side.
+            settings.numresolution = 1;
+            while (settings.numresolution < 3 && (std::min(width, height) >> settings.numresolution) >= 1) {
+                ++settings.numresolution;
+            }
+        });
 }
 
 }  // namespace fixtures

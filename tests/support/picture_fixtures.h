@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ struct PngSpec {
 };
 Bytes MakePng(const PngSpec& spec);
 
+// Big-endian, as PNG stores its numbers.
+void PutU32BE(Bytes& out, std::uint32_t v);
+// Appends a PNG chunk: its length, type, data and CRC.
+void AppendPngChunk(Bytes& out, const char* type, const Bytes& data);
+// The PNG signature and an IHDR chunk with the given values, whatever they are.
+Bytes PngStart(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType, bool interlaced);
+
 // A PNG header alone (signature and IHDR with a correct CRC) claiming the given size,
 // followed by a short IDAT and IEND.
 Bytes MakePngClaimingSize(std::uint32_t width, std::uint32_t height);
@@ -65,10 +73,14 @@ struct BmpSpec {
     std::uint32_t Masks[3] = {0, 0, 0};  // red, green, blue masks for bit fields
     // Rows as stored in the file order, each without padding; padding is added.
     std::vector<Bytes> StoredRows;
+    // Header fields that lie: written instead of the file's true size and pixel data offset.
+    std::optional<std::uint32_t> ClaimedFileSize;
+    std::optional<std::uint32_t> ClaimedPixelOffset;
 };
 Bytes MakeBmp(const BmpSpec& spec);
 
-// An 8-bit grey JPEG; samples row by row.
+// An 8-bit grey JPEG; samples row by row. (support/picture_writers.h: JPEGs and JPEG 2000
+// codestreams with parameters of one's own.)
 Bytes MakeGreyJpeg(std::uint32_t width, std::uint32_t height, const Bytes& samples, int quality = 95);
 
 // A lossless JPEG 2000 codestream of 1 (grey) or 3 components with the given precision;
