@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "dominant/dominant.h"
@@ -171,7 +170,8 @@ void ZeroPlaneAround(Plane& plane, Int width, Int height) {
         const auto tail = static_cast<std::size_t>(387 - height);
         for (std::size_t x = 0; x < kept; ++x) std::fill_n(plane[x].data() + height, tail, Int{0});
     }
-    std::memset(plane.data() + kept, 0, (plane.size() - kept) * sizeof(plane[0]));
+    // Pages of these columns that no conversion has written are not touched.
+    ZeroWorkPlanes(plane.data() + kept, (plane.size() - kept) * sizeof(plane[0]));
 }
 
 void ZeroSetAround(PlaneSet& set, Int width, Int height) {
