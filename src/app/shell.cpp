@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#if defined(__GLIBC__)  // known once a C library header is in
+#include <malloc.h>
+#endif
 
 #include "app/embedded_images.h"
 #include "app/main_window.h"
@@ -25,6 +28,14 @@ void LoadInterfaceImages() {
             }
         }
     }
+}
+
+// Memory that start-up used for a while (decoding, the copies handed to the views) and freed
+// stays with the process inside the heap; the free pages go back to the system.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -58,6 +69,7 @@ void EndProgram() {
 
 void RunMainWindow() {
     BuildMainWindow();
+    ReturnFreedMemory();
     for (;;) {
         RunMainLoopPass();
     }
