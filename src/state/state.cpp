@@ -22,8 +22,7 @@ std::byte* PlanesEnd() { return reinterpret_cast<std::byte*>(&TheState.UsageCoun
 std::size_t PageSize() {
     static const std::size_t size = [] {
         const long page = sysconf(_SC_PAGESIZE);
-        return page > 0 && kLargePage % static_cast<std::size_t>(page) == 0 ? static_cast<std::size_t>(page)
-                                                                          : kLargePage;
+        return page > 0 ? static_cast<std::size_t>(page) : std::size_t{4096};
     }();
     return size;
 }
@@ -95,6 +94,13 @@ void ZeroWorkPlanes(void* begin, std::size_t size) {
     auto* first = static_cast<std::byte*>(begin);
     auto* last = first + size;
     const auto address = [](const std::byte* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    // A range that ends with the last plane of a set takes the set's padding along.
+    for (PlaneSet* set : {&TheState.PixelPlanes, &TheState.OutputPlanes, &TheState.FilterPlanes}) {
+        if (last == reinterpret_cast<std::byte*>(&set->Blue + 1) && first >= PlanesBegin()) {
+            last = reinterpret_cast<std::byte*>(set + 1);
+            size = static_cast<std::size_t>(last - first);
+        }
+    }
     const bool inside = address(first) >= address(PlanesBegin()) && address(last) <= address(PlanesEnd());
     const std::uintptr_t page = PageSize();
     const std::uintptr_t pagesBegin = (address(first) + page - 1) / page * page;
@@ -109,6 +115,8 @@ void ZeroWorkPlanes(void* begin, std::size_t size) {
     ZeroWholePages(whole, wholeEnd);
     std::memset(wholeEnd, 0, static_cast<std::size_t>(last - wholeEnd));
 }
+
+void ZeroAllWorkPlanes() { ZeroWorkPlanes(PlanesBegin(), static_cast<std::size_t>(PlanesEnd() - PlanesBegin())); }
 
 void SetStartupValues() {
     State.MainWindowX = -1;

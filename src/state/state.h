@@ -147,8 +147,14 @@ void ZeroProgramState();
 
 // Zeroes `size` bytes at `begin`. Inside the planes of State, a whole page that holds nothing
 // is left as it is instead of being written, so that clearing costs no memory and no time for
-// the parts a conversion does not use; any other memory is simply filled with zeros.
+// the parts a conversion does not use; any other memory is simply filled with zeros. Only the
+// pages at the ends of the range may be written whatever they hold (a range that ends with
+// a set's last plane takes the set's padding along, so that it ends on a page boundary).
 void ZeroWorkPlanes(void* begin, std::size_t size);
+
+// Zeroes all nine planes as ZeroWorkPlanes does, as one range: no page at the seams between
+// planes is written unless it holds something.
+void ZeroAllWorkPlanes();
 
 // Stores the start-up values over the zero fill.
 void SetStartupValues();

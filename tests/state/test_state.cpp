@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,10 +105,30 @@ TEST(ProgramState, ZeroWorkPlanesZeroesExactlyTheRange) {
         }
     }
 
+    // All nine planes at once, seams included.
+    for (std::size_t i = 0; i < kPlaneBytes; i += page / 2) PlaneBytes()[i] = std::byte{0x5A};
+    ZeroAllWorkPlanes();
+    EXPECT_TRUE(AllZero(PlaneBytes(), kPlaneBytes));
+
     std::vector<std::byte> other(5 * page + 77, std::byte{0x33});
     ZeroWorkPlanes(other.data() + 3, other.size() - 6);
     EXPECT_EQ(other[2], std::byte{0x33});
     EXPECT_TRUE(AllZero(other.data() + 3, other.size() - 6));
     EXPECT_EQ(other[other.size() - 3], std::byte{0x33});
     ZeroProgramState();
+}
+
+// Clearing planes that hold nothing puts none of their pages into memory: the 14 MB cost
+// nothing until a conversion writes them.
+TEST(ProgramState, ClearingUntouchedPlanesTouchesNoPage) {
+    ZeroProgramState();
+    ZeroAllWorkPlanes();
+    ZeroWorkPlanes(&State.FilterPlanes, sizeof(PlaneSet));
+    ZeroWorkPlanes(&State.PixelPlanes, sizeof(PlaneSet));
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> inMemory(kPlaneBytes / page);
+    ASSERT_EQ(mincore(PlaneBytes(), inMemory.size() * page, inMemory.data()), 0);
+    std::size_t resident = 0;
+    for (unsigned char flags : inMemory) resident += flags & 1u;
+    EXPECT_EQ(resident, 0u);
 }
