@@ -5,7 +5,7 @@ BUILD_FUZZ   ?= build-fuzz
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps configure build program run test test-sanitize fuzz bench clean
+.PHONY: all deps configure build program run check-levels test test-sanitize fuzz bench clean
 
 all: build
 
@@ -13,7 +13,7 @@ deps:
 	@./tools/install-deps.sh
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOSSWICK_WERROR=ON
 
 configure: deps $(BUILD)/CMakeCache.txt
 
@@ -27,17 +27,21 @@ program: configure
 run: program
 	./$(BUILD)/mosswick
 
-test: build
+# Every file includes only headers of the levels it may use (src/README.md).
+check-levels:
+	@./tools/check-levels.sh
+
+test: check-levels build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DMOSSWICK_SANITIZE=ON -DMOSSWICK_BENCH=OFF
+	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DMOSSWICK_SANITIZE=ON -DMOSSWICK_BENCH=OFF -DMOSSWICK_WERROR=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOSSWICK_FUZZ=ON -DMOSSWICK_BENCH=OFF
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOSSWICK_FUZZ=ON -DMOSSWICK_BENCH=OFF -DMOSSWICK_WERROR=ON
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
 	./tools/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 

@@ -13,7 +13,7 @@
 #include "bench_picture.h"
 #include "dispatch/palette_items.h"
 #include "engine/engine.h"
-#include "platform/picture.h"
+#include "pictures/picture.h"
 #include "state/state.h"
 
 namespace {

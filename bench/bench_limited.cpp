@@ -12,7 +12,7 @@
 #include "engine/engine.h"
 #include "limited/limited.h"
 #include "palettes/catalogue.h"
-#include "platform/picture.h"
+#include "pictures/picture.h"
 #include "state/state.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/picture.h"
+#include "pictures/picture.h"
 #include "state/types.h"
 
 namespace bench {
@@ -38,7 +38,8 @@ inline const Picture& PhotoPicture() {
                 double r = 90 + 80 * fy + 30 * fx, g = 140 + 60 * fy, b = 230 - 60 * fy;  // sky
                 const double hill = 0.55 + 0.12 * std::sin(fx * 6.0) + 0.05 * std::sin(fx * 17.0);
                 if (fy > hill) {  // grass with texture
-                    const double t = 0.5 + 0.5 * std::sin(x * 0.31 + y * 0.17) * std::cos(y * 0.23);
+                    const double wave = std::sin(static_cast<double>(x) * 0.31 + static_cast<double>(y) * 0.17);
+                    const double t = 0.5 + 0.5 * wave * std::cos(static_cast<double>(y) * 0.23);
                     r = 40 + 60 * t + 50 * (fy - hill);
                     g = 90 + 80 * t + 40 * fx;
                     b = 30 + 30 * t;

@@ -9,8 +9,8 @@
 #include "app/shell.h"
 #include "state/state.h"
 #include "bench_picture.h"
-#include "platform/gui.h"
-#include "platform/picture.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "app/dispatch.h"
 #include "app/files.h"
 #include "state/state.h"
-#include "platform/numbers.h"
-#include "platform/picture.h"
+#include "pictures/numbers.h"
+#include "pictures/picture.h"
 
 namespace {
 
@@ -99,17 +99,17 @@ int main(int argc, char** argv) {
     }
     ApplyBoxes();
 
-    if (!ReadImageFile(1, in)) {
+    // Read and fit as Load Image does: the picture is resized while it is decoded.
+    PictureSize fileSize;
+    if (!ReadImageFileFitted(1, in, FitChooser(State.AspectRatioOff == 0), fileSize)) {
         std::fprintf(stderr, "mosswick-convert: %s: %s\n", in.c_str(), LastImageError().c_str());
         return 1;
     }
-    State.FileWidth = QueryImageWidth(1);
-    State.FileHeight = QueryImageHeight(1);
+    State.FileWidth = fileSize.Width;
+    State.FileHeight = fileSize.Height;
     State.ImageAspect = static_cast<float>(static_cast<double>(State.FileWidth) / static_cast<double>(State.FileHeight));
-    const WorkingSize fit = FitWorkingSize(State.FileWidth, State.FileHeight, State.AspectRatioOff == 0);
-    State.WorkingWidth = fit.Width;
-    State.WorkingHeight = fit.Height;
-    ScaleImageSmooth(1, fit.Width, fit.Height);
+    State.WorkingWidth = QueryImageWidth(1);
+    State.WorkingHeight = QueryImageHeight(1);
     State.ImageLoaded = 1;
     State.LastFilePath = in;
 

@@ -1,5 +1,6 @@
-// Shared by the fuzz targets: the pixel limit they decode with, and a helper that puts a
-// format's magic bytes in front of the fuzzer's input so that it reaches the codec at once.
+// Shared by the fuzz targets: the pixel limit they decode with, the fit of Load Image, and
+// a helper that puts a format's magic bytes in front of the fuzzer's input so that it
+// reaches the codec at once.
 #pragma once
 
 #include <cstddef>
@@ -7,12 +8,49 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/picture_codecs.h"
+#include "pictures/picture.h"
+#include "pictures/picture_codecs.h"
 
-// Smaller than the program's 100 million pixels, so that a legitimately huge picture in a
-// few bytes (JPEG and JPEG 2000 allow that) stays inside the fuzzer's memory limit.
-constexpr std::int64_t kFuzzMaxPixels = std::int64_t{1} << 21;
+// The program's own limit: the readers must refuse what they cannot afford from the
+// headers, before they allocate, and the fuzzer's memory limit (-rss_limit_mb) then
+// finds every claim a reader trusts too far.
+constexpr std::int64_t kFuzzMaxPixels = kMaxPicturePixels;
+
+// Fits into 512 by 384 keeping the ratio, as Load Image does, never below one pixel.
+inline PictureSize FitIntoWorkingArea(PictureSize file) {
+    std::int64_t w = file.Width, h = file.Height;
+    const double aspect = static_cast<float>(static_cast<double>(w) / static_cast<double>(h));
+    if (w > h) {
+        if (w > 512) {
+            w = 512;
+            h = static_cast<std::int64_t>(512.0 / aspect);
+        }
+        if (h > 384) {
+            h = 384;
+            w = static_cast<std::int64_t>(aspect * 384.0);
+        }
+    } else if (h > 384) {
+        h = 384;
+        w = static_cast<std::int64_t>(384.0 * aspect);
+    }
+    return {w < 1 ? 1 : w, h < 1 ? 1 : h};
+}
+
+// A picture read as Load Image reads it must be fitted and well formed.
+inline void CheckFitted(bool ok, const Picture& picture, PictureSize file, const std::string& error) {
+    if (ok) {
+        if (file.Width <= 0 || file.Height <= 0 || file.Width * file.Height > kFuzzMaxPixels ||
+            !(FitIntoWorkingArea(file) == PictureSize{picture.Width, picture.Height}) ||
+            picture.Pixels.size() != static_cast<std::size_t>(picture.Width * picture.Height)) {
+            __builtin_trap();
+        }
+        for (std::uint32_t px : picture.Pixels) {
+            if (px > 0xFFFFFFu) __builtin_trap();
+        }
+    } else if (error.empty()) {
+        __builtin_trap();  // every failure carries a reason
+    }
+}
 
 inline std::vector<std::uint8_t> WithMagic(std::initializer_list<std::uint8_t> magic, const std::uint8_t* data,
                                            std::size_t size) {
@@ -21,10 +59,11 @@ inline std::vector<std::uint8_t> WithMagic(std::initializer_list<std::uint8_t> m
     return bytes;
 }
 
-// A decoded picture must be well formed.
-inline void CheckDecoded(bool ok, const Picture& picture, const std::string& error) {
+// A decoded picture must be well formed, and within the pixel limit it was decoded with.
+inline void CheckDecoded(bool ok, const Picture& picture, const std::string& error,
+                         std::int64_t maxPixels = kFuzzMaxPixels) {
     if (ok) {
-        if (picture.Width <= 0 || picture.Height <= 0 || picture.Width * picture.Height > kFuzzMaxPixels ||
+        if (picture.Width <= 0 || picture.Height <= 0 || picture.Width * picture.Height > maxPixels ||
             picture.Pixels.size() != static_cast<std::size_t>(picture.Width * picture.Height)) {
             __builtin_trap();
         }

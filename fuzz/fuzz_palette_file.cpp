@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/palette_file.h"
-#include "platform/numbers.h"
+#include "pictures/palette_file.h"
+#include "pictures/numbers.h"
 
 namespace {
 

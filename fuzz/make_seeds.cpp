@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "pictures/picture_fixtures.h"
-#include "platform/picture.h"
+#include "pictures/picture.h"
+#include "support/picture_fixtures.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 Bytes Encode(const Picture& p, ImageFormat format) {
     std::vector<std::uint8_t> out;
     std::string error;
-    EncodePicture(p, format, out, error);
+    if (!EncodePicture(p, format, out, error)) std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.c_str());
     return out;
 }
 

@@ -9,10 +9,12 @@
 #include "engine/plotting.h"
 #include "engine/strip_layout.h"
 #include "limited/marked_strip.h"
-#include "platform/gui.h"
-#include "platform/numbers.h"
-#include "platform/picture.h"
+#include "window/gui.h"
+#include "pictures/numbers.h"
+#include "pictures/picture.h"
 #include "state/state.h"
+
+using namespace ids;
 
 namespace {
 
@@ -40,7 +42,7 @@ void ShowPercent(const std::string& label, Int percent) {
 }
 
 void HideStripViews(Int firstShown) {
-    for (Int id = firstShown; id <= kLastStripView; ++id) {
+    for (Int id = firstShown; id <= ids::kSwatchViews.Last; ++id) {
         if (ControlExists(id)) SetControlHidden(id, true);
     }
 }
@@ -57,6 +59,7 @@ public:
     void PassColumnDone(Int x) override { ShowPassProgress(label_, x); }
     void EndProgress(const std::string& title) override { EndPassProgress(title); }
     void ShowConvertedImage() override { ::ShowConvertedImage(); }
+    void ConversionFailed(const std::string& message) override { ShowNotice("Start Conversion", message); }
 
 private:
     std::string label_;
@@ -87,12 +90,12 @@ void ShowPaletteStrip() {
     const engine::StripLayout layout = engine::PaletteStripLayout(State.PaletteCount, State.RgbBitsMode);
     // Swatches beyond the new strip are hidden; those within it are replaced below, which
     // shows them whatever they were.
-    HideStripViews(kFirstStripView + std::max<Int>(layout.Shown, 0));
+    HideStripViews(ids::kSwatchViews.First + std::max<Int>(layout.Shown, 0));
     for (Int i = 1; i <= layout.Shown; ++i) {
         const Int image = i + kFirstSwatchImage - 1;
-        CreateBlankImage(image, layout.SwatchWidth, layout.SwatchHeight);
+        if (!CreateBlankImage(image, layout.SwatchWidth, layout.SwatchHeight)) continue;  // shown empty
         if (layout.RandomSwatches) {
-            BeginImageDrawing(image);
+            if (!BeginImageDrawing(image)) continue;
             SetDrawMode(DrawModeGradient);
             const Int blue = RandomUpTo(255);
             const Int green = RandomUpTo(255);
@@ -107,7 +110,7 @@ void ShowPaletteStrip() {
         }
     }
     for (Int i = 1; i <= layout.Shown; ++i) {
-        const Int view = kFirstStripView + i - 1;
+        const Int view = ids::kSwatchViews.First + i - 1;
         const Int image = i + kFirstSwatchImage - 1;
         if (layout.Sunken) {
             CreateImageViewWithStyle(view, layout.XOf(i), 460, layout.SwatchWidth, layout.SwatchHeight, image,
@@ -119,7 +122,7 @@ void ShowPaletteStrip() {
 }
 
 void ShowPaletteStripMarked(Int placesRead) {
-    HideStripViews(kFirstStripView);
+    HideStripViews(ids::kSwatchViews.First);
 
     const Int n = State.PaletteCount;
     const Int read = std::clamp<Int>(placesRead, 0, 256);
@@ -130,15 +133,14 @@ void ShowPaletteStripMarked(Int placesRead) {
     // Every swatch image first, then the views.
     for (const MarkedSwatch& swatch : swatches) {
         const Int image = swatch.Entry + kFirstSwatchImage - 1;
-        CreateBlankImage(image, swatch.ImageWidth, swatch.ImageHeight);
-        if (BeginImageDrawing(image)) {
+        if (CreateBlankImage(image, swatch.ImageWidth, swatch.ImageHeight) && BeginImageDrawing(image)) {
             const auto& entry = State.PaletteTable[static_cast<std::size_t>(swatch.Entry)];
             FillRectangle(0, 0, swatch.ImageWidth, swatch.ImageHeight, PackColor(entry[1], entry[2], entry[3]));
             EndImageDrawing();
         }
     }
     for (const MarkedSwatch& swatch : swatches) {
-        const Int view = kFirstStripView + swatch.Entry - 1;
+        const Int view = ids::kSwatchViews.First + swatch.Entry - 1;
         const Int image = swatch.Entry + kFirstSwatchImage - 1;
         if (swatch.Bordered) {
             CreateImageViewWithStyle(view, swatch.X, swatch.Y, swatch.RequestedWidth, swatch.RequestedHeight, image,
@@ -175,8 +177,8 @@ void EndPassProgress(const std::string& title) {
 void ShowConvertedImage() {
     const Int width = WorkingColumns();
     const Int height = WorkingRows();
-    const bool notExtend = IsMenuItemChecked(kMenuNotExtend);
-    const bool extend = IsMenuItemChecked(kMenuExtendAuthentic);
+    const bool notExtend = IsMenuItemChecked(ids::kResolutionNotExtendItem);
+    const bool extend = IsMenuItemChecked(ids::kResolutionExtendItem);
     const engine::DisplayFit fit =
         engine::FitToNativeSize(width, height, State.NativeWidth, State.NativeHeight, notExtend || extend,
                                 engine::DisplayFit{State.DisplayWidth, State.DisplayHeight, false});
@@ -184,14 +186,18 @@ void ShowConvertedImage() {
     State.DisplayHeight = fit.Height;
     const Int shownWidth = StoreRealAsInteger(fit.Width);
     const Int shownHeight = StoreRealAsInteger(fit.Height);
-    if (fit.Resize) ScaleImageSmooth(kConvertedImage, shownWidth, shownHeight);
+    if (fit.Resize && !ScaleImageSmooth(kConvertedImage, shownWidth, shownHeight)) {
+        ShowNotice("Start Conversion", "There is not enough memory to fit the converted picture to the native resolution.");
+    }
     if (notExtend) {
         CreateImageViewWithStyle(kConvertedView, 513, 0, shownWidth, shownHeight, kConvertedImage, ViewSunken);
     } else if (!extend) {
         CreateImageViewWithStyle(kConvertedView, 513, 0, width, height, kConvertedImage, ViewSunken);
     } else {
         // Back to the working size by nearest neighbour: blocks of the native resolution.
-        ScaleImageWithMode(kConvertedImage, width, height, 1);
+        if (!ScaleImageWithMode(kConvertedImage, width, height, 1)) {
+            ShowNotice("Start Conversion", "There is not enough memory to fit the converted picture to the working size.");
+        }
         CreateImageViewWithStyle(kConvertedView, 513, 0, width, height, kConvertedImage, ViewSunken);
     }
 
@@ -199,13 +205,13 @@ void ShowConvertedImage() {
     // A marker never set keeps the cross that the window was built with.
     for (const MarkerSetting setting : kMarkerSettings) {
         const StateMarker& marker = MarkerOf(setting);
-        if (IsMarkerSet(setting)) CreateImageView(marker.SetId, marker.SetX, marker.SetY, 16, 16, kSetMarkerIcon);
+        if (IsMarkerSet(setting)) CreateImageView(marker.SetId, marker.SetX, marker.SetY, 16, 16, ids::kSetMarkerImage);
     }
     for (const MarkerSetting setting : kMarkerSettings) {
         const StateMarker& marker = MarkerOf(setting);
         if (!IsMarkerSet(setting) && ControlExists(marker.SetId)) {
             SetControlHidden(marker.SetId, true);
-            CreateImageView(marker.UnsetId, marker.UnsetX, marker.UnsetY, 16, 16, kUnsetMarkerIcon);
+            CreateImageView(marker.UnsetId, marker.UnsetX, marker.UnsetY, 16, 16, ids::kUnsetMarkerImage);
         }
     }
 }

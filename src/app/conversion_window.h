@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/window_numbers.h"
+#include "app/ids.h"
 #include "engine/engine.h"
 #include "state/types.h"
 

@@ -1,7 +1,7 @@
 #include "app/dispatch.h"
 
 #include "app/conversion_window.h"
-#include "platform/gui.h"
+#include "window/gui.h"
 #include "state/state.h"
 
 void RunPaletteItem(Int id) { RunPaletteItem(id, &MainWindowDisplay()); }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "app/ids.h"
+
+using namespace ids;
+
 namespace {
 
 template <Effect E>
@@ -24,29 +28,31 @@ void OnLevelChanged() {
 #define EFFECT_CALLBACKS(E) &OnEffectBoxChanged<E>, &OnLevelChanged<E>
 
 const std::array<EffectEntry, 8> kEffects = {{
-    {Effect::Dithering, "Dithering Level", 5666, 502, 16, &ProgramState::DitheringLevel,
-     &ProgramState::DitheringBox, &ProgramState::DitheringOn, &ProgramState::DitheringPanelShown, nullptr,
-     EFFECT_CALLBACKS(Effect::Dithering)},
-    {Effect::Contrast, "Contrast Priority", 5667, 503, 17, &ProgramState::ContrastLevel, &ProgramState::ContrastBox,
-     nullptr, &ProgramState::ContrastPanelShown, &ProgramState::ContrastSavedLevel,
-     EFFECT_CALLBACKS(Effect::Contrast)},
-    {Effect::DarkDifference, "Dark Color Difference Level", 5668, 504, 18, &ProgramState::DarkDifferenceLevel,
-     &ProgramState::DarkDifferenceBox, &ProgramState::DarkDifferenceOn, &ProgramState::DarkDifferencePanelShown,
-     nullptr, EFFECT_CALLBACKS(Effect::DarkDifference)},
-    {Effect::RgbEquivalents, "RGB Equivalents Level", 5669, 505, 19, &ProgramState::RgbEquivalentsLevel,
-     &ProgramState::RgbEquivalentsBox, &ProgramState::RgbEquivalentsOn, &ProgramState::RgbEquivalentsPanelShown,
-     nullptr, EFFECT_CALLBACKS(Effect::RgbEquivalents)},
-    {Effect::PenaltySaturation, "Penalty Saturation Level", 5670, 506, 20, &ProgramState::PenaltySaturationLevel,
-     &ProgramState::PenaltySaturationBox, &ProgramState::PenaltySaturationOn,
+    {Effect::Dithering, "Dithering Level", kDitheringBox, kDitheringBar, kDitheringItem,
+     &ProgramState::DitheringLevel, &ProgramState::DitheringBox, &ProgramState::DitheringOn,
+     &ProgramState::DitheringPanelShown, nullptr, EFFECT_CALLBACKS(Effect::Dithering)},
+    {Effect::Contrast, "Contrast Priority", kContrastBox, kContrastBar, kContrastItem,
+     &ProgramState::ContrastLevel, &ProgramState::ContrastBox, nullptr,
+     &ProgramState::ContrastPanelShown, &ProgramState::ContrastSavedLevel, EFFECT_CALLBACKS(Effect::Contrast)},
+    {Effect::DarkDifference, "Dark Color Difference Level", kDarkDifferenceBox, kDarkDifferenceBar, kDarkDifferenceItem,
+     &ProgramState::DarkDifferenceLevel, &ProgramState::DarkDifferenceBox, &ProgramState::DarkDifferenceOn,
+     &ProgramState::DarkDifferencePanelShown, nullptr, EFFECT_CALLBACKS(Effect::DarkDifference)},
+    {Effect::RgbEquivalents, "RGB Equivalents Level", kRgbEquivalentsBox, kRgbEquivalentsBar, kRgbEquivalentsItem,
+     &ProgramState::RgbEquivalentsLevel, &ProgramState::RgbEquivalentsBox, &ProgramState::RgbEquivalentsOn,
+     &ProgramState::RgbEquivalentsPanelShown, nullptr, EFFECT_CALLBACKS(Effect::RgbEquivalents)},
+    {Effect::PenaltySaturation, "Penalty Saturation Level", kPenaltySaturationBox, kPenaltySaturationBar,
+     kPenaltySaturationItem,
+     &ProgramState::PenaltySaturationLevel, &ProgramState::PenaltySaturationBox, &ProgramState::PenaltySaturationOn,
      &ProgramState::PenaltySaturationPanelShown, nullptr, EFFECT_CALLBACKS(Effect::PenaltySaturation)},
-    {Effect::Light, "Light Settings", 5671, 507, 21, &ProgramState::LightLevel, &ProgramState::LightBox, nullptr,
+    {Effect::Light, "Light Settings", kLightBox, kLightBar, kLightItem,
+     &ProgramState::LightLevel, &ProgramState::LightBox, nullptr,
      &ProgramState::LightPanelShown, &ProgramState::LightSavedLevel, EFFECT_CALLBACKS(Effect::Light)},
-    {Effect::DominantColor, "Dominant Color", 5675, 508, 110, &ProgramState::DominantColorLevel,
-     &ProgramState::DominantColorBox, nullptr, &ProgramState::DominantColorPanelShown, nullptr,
-     EFFECT_CALLBACKS(Effect::DominantColor)},
-    {Effect::Proximity, "Proximity R-G-B", 5676, 509, 411, &ProgramState::ProximityLevel,
-     &ProgramState::ProximityBox, &ProgramState::ProximityOn, &ProgramState::ProximityPanelShown, nullptr,
-     EFFECT_CALLBACKS(Effect::Proximity)},
+    {Effect::DominantColor, "Dominant Color", kDominantColorBox, kDominantColorBar, kDominantColorItem,
+     &ProgramState::DominantColorLevel, &ProgramState::DominantColorBox, nullptr,
+     &ProgramState::DominantColorPanelShown, nullptr, EFFECT_CALLBACKS(Effect::DominantColor)},
+    {Effect::Proximity, "Proximity R-G-B", kProximityBox, kProximityBar, kProximityItem,
+     &ProgramState::ProximityLevel, &ProgramState::ProximityBox, &ProgramState::ProximityOn,
+     &ProgramState::ProximityPanelShown, nullptr, EFFECT_CALLBACKS(Effect::Proximity)},
 }};
 
 #undef EFFECT_CALLBACKS
@@ -61,7 +67,7 @@ void ShowLevelPanel(Effect effect) {
     const EffectEntry& entry = EffectOf(effect);
     State.*entry.PanelShown = 1;
     BindControlCallback(entry.CheckBox, entry.BoxCallback);
-    for (Int bar = 502; bar <= 509; ++bar) {
+    for (Int bar = kLevelBars.First; bar <= kLevelBars.Last; ++bar) {
         if (ControlExists(bar)) {
             SetControlHidden(bar, true);
         }

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/gui.h"
+#include "window/gui.h"
 #include "state/state.h"
 
 enum class Effect : int {
@@ -23,9 +23,9 @@ enum class Effect : int {
 struct EffectEntry {
     Effect Which;
     const char* Caption;                     // panel caption
-    Int CheckBox;                   // 5666..5671, 5675, 5676
-    Int ScrollBar;                  // 502..509
-    Int MenuItem;                   // the Effects item that opens the panel
+    Int CheckBox;
+    Int ScrollBar;                           // one of ids::kLevelBars
+    Int MenuItem;                            // the Effects item that opens the panel
     Int ProgramState::*Level;
     Byte ProgramState::*Box;
     Byte ProgramState::*Active;              // nullptr: no active byte
@@ -44,6 +44,3 @@ void ShowLevelPanel(Effect effect);
 
 // The highest position a level scroll bar (0..100, page 20) reaches.
 constexpr Int kHighestLevel = 81;
-
-// Caption label shared by the eight panels.
-constexpr Int kPanelCaption = 203;

@@ -4,11 +4,14 @@
 
 #include "app/commands.h"
 #include "app/effects.h"
+#include "app/ids.h"
 #include "app/main_window.h"
 #include "app/shell.h"
-#include "platform/gui.h"
-#include "platform/numbers.h"
+#include "window/gui.h"
+#include "pictures/numbers.h"
 #include "state/state.h"
+
+using namespace ids;
 
 namespace {
 
@@ -36,29 +39,29 @@ void ApplyEffectBoxes() {
 
 // Step 4: items that need a picture, a converted picture, a palette or a palette file.
 void GreyMenuItems() {
-    SetMenuItemGreyed(26, State.ImageLoaded == 0);
-    SetMenuItemGreyed(2, State.ConvertedPresent == 0);
-    SetMenuItemGreyed(100, State.PalettePresent == 0);
-    SetMenuItemGreyed(65, State.CustomPaletteLoaded == 0);
-    for (Int item = 1000; item <= 1007; ++item) {
+    SetMenuItemGreyed(kStartConversionItem, State.ImageLoaded == 0);
+    SetMenuItemGreyed(kSaveConvertedImageItem, State.ConvertedPresent == 0);
+    SetMenuItemGreyed(kSavePaletteItem, State.PalettePresent == 0);
+    SetMenuItemGreyed(kCustomPaletteItem, State.CustomPaletteLoaded == 0);
+    for (std::int64_t item = kAnalysisItems.First; item <= kAnalysisItems.Last; ++item) {
         SetMenuItemGreyed(item, State.ImageLoaded == 0);
     }
 }
 
 void RunButton(Int control) {
     switch (control) {
-        case 9996:
-        case 9997:
+        case kLoadPlaceholder:
+        case kLoadButton:
             SleepMilliseconds(40);
             LoadSourceImage();
             break;
-        case 9998:
+        case kSaveButton:
             if (State.ConvertedPresent == 1) {
                 SleepMilliseconds(40);
                 SaveConvertedImage();
             }
             break;
-        case 9999:
+        case kStartButton:
             SleepMilliseconds(100);
             StartConversion();
             break;
@@ -67,9 +70,9 @@ void RunButton(Int control) {
     }
 }
 
-// Checks `chosen` and unchecks the other items of first..last, in ascending order.
-void MarkOneOf(Int first, Int last, Int chosen) {
-    for (Int item = first; item <= last; ++item) {
+// Checks `chosen` and unchecks the other items of the group, in ascending order.
+void MarkOneOf(Range group, std::int64_t chosen) {
+    for (std::int64_t item = group.First; item <= group.Last; ++item) {
         SetMenuItemChecked(item, item == chosen);
     }
 }
@@ -87,7 +90,7 @@ void TurnMarkerToUnset(MarkerSetting setting) {
     if (ControlExists(marker.SetId) && !IsControlHidden(marker.SetId)) {
         SetImageViewImage(marker.SetId, -1);
         SetControlHidden(marker.SetId, true);
-        CreateImageView(marker.UnsetId, marker.UnsetX, marker.UnsetY, 16, 16, kUnsetMarkerIcon);
+        CreateImageView(marker.UnsetId, marker.UnsetX, marker.UnsetY, 16, 16, ids::kUnsetMarkerImage);
     }
 }
 
@@ -130,16 +133,16 @@ void RestoreDefaultSettings() {
     }
     TurnMarkerToUnset(MarkerSetting::PixelColor);
 
-    for (Int bar = 502; bar <= 509; ++bar) {
+    for (std::int64_t bar = kLevelBars.First; bar <= kLevelBars.Last; ++bar) {
         if (ControlExists(bar)) SetControlHidden(bar, true);
     }
     if (ControlExists(kPanelCaption)) SetControlHidden(kPanelCaption, true);
 
-    SetMenuItemChecked(23, true);
-    SetMenuItemChecked(24, true);
-    SetMenuItemChecked(25, false);
-    SetMenuItemChecked(103, false);
-    MarkOneOf(407, 410, 407);
+    SetMenuItemChecked(kAspectRatioItem, true);
+    SetMenuItemChecked(kResolutionCurrentItem, true);
+    SetMenuItemChecked(kResolutionNotExtendItem, false);
+    SetMenuItemChecked(kResolutionExtendItem, false);
+    MarkOneOf(kPixelColorItems, kPixelColorItems.First);
 }
 
 // Runs the command of a menu item. Returns true when the main window is to be rebuilt.
@@ -149,7 +152,7 @@ bool RunMenuCommand(Int item) {
         SetMenuItemChecked(item, true);
         return false;
     }
-    if (item >= 1000 && item <= 1007) {
+    if (kAnalysisItems.Contains(item)) {
         RunAnalysisItem(item);
         return false;
     }
@@ -163,78 +166,83 @@ bool RunMenuCommand(Int item) {
             return false;
         }
     }
+    // The option groups: the item's place in its group is the selector's value.
+    if (kSwapItems.Contains(item)) {
+        State.SwapMode = static_cast<Byte>(item - kSwapItems.First + 1);
+        MarkOneOf(kSwapItems, item);
+        return false;
+    }
+    if (kGridItems.Contains(item)) {
+        MarkOneOf(kGridItems, item);
+        State.GridMode = static_cast<Byte>(item - kGridItems.First + 1);
+        return false;
+    }
+    if (kPixelColorItems.Contains(item)) {
+        MarkOneOf(kPixelColorItems, item);
+        State.PixelColorMode = static_cast<Byte>(item - kPixelColorItems.First + 1);
+        return false;
+    }
+    if (kCorruptionItems.Contains(item)) {
+        MarkOneOf(kCorruptionItems, item);
+        State.CorruptionLevel = static_cast<Byte>(item - kCorruptionItems.First);
+        return false;
+    }
     switch (item) {
-        case 1:
+        case kLoadImageItem:
             SleepMilliseconds(40);
             LoadSourceImage();
             break;
-        case 2:
+        case kSaveConvertedImageItem:
             SleepMilliseconds(40);
             SaveConvertedImage();
             break;
-        case 100:
+        case kSavePaletteItem:
             SleepMilliseconds(40);
             SavePaletteFile();
             break;
-        case 101:
+        case kLoadPaletteItem:
             SleepMilliseconds(40);
             LoadPaletteFile();
             break;
-        case 102:
+        case kQuitItem:
             SleepMilliseconds(50);
             EndProgram();
-        case 22:
+        case kDefaultSettingsItem:
             RestoreDefaultSettings();
             break;
-        case 23:
-            if (IsMenuItemChecked(23)) {
+        case kAspectRatioItem:
+            if (IsMenuItemChecked(kAspectRatioItem)) {
                 State.AspectRatioOff = 1;
-                SetMenuItemChecked(23, false);
+                SetMenuItemChecked(kAspectRatioItem, false);
             } else {
                 State.AspectRatioOff = 0;
-                SetMenuItemChecked(23, true);
+                SetMenuItemChecked(kAspectRatioItem, true);
             }
             break;
-        case 24:
+        case kResolutionCurrentItem:
             State.ResolutionOriginal = 0;
-            SetMenuItemChecked(24, true);
-            SetMenuItemChecked(25, false);
-            SetMenuItemChecked(103, false);
+            SetMenuItemChecked(kResolutionCurrentItem, true);
+            SetMenuItemChecked(kResolutionNotExtendItem, false);
+            SetMenuItemChecked(kResolutionExtendItem, false);
             break;
-        case 25:
+        case kResolutionNotExtendItem:
             State.ResolutionOriginal = 1;
-            SetMenuItemChecked(24, false);
-            SetMenuItemChecked(25, true);
-            SetMenuItemChecked(103, false);
+            SetMenuItemChecked(kResolutionCurrentItem, false);
+            SetMenuItemChecked(kResolutionNotExtendItem, true);
+            SetMenuItemChecked(kResolutionExtendItem, false);
             break;
-        case 103:
+        case kResolutionExtendItem:
             State.ResolutionOriginal = 1;
-            SetMenuItemChecked(24, false);
-            SetMenuItemChecked(25, false);
-            SetMenuItemChecked(103, true);
+            SetMenuItemChecked(kResolutionCurrentItem, false);
+            SetMenuItemChecked(kResolutionNotExtendItem, false);
+            SetMenuItemChecked(kResolutionExtendItem, true);
             break;
-        case 104: case 105: case 106: case 107: case 108: case 109:
-            State.SwapMode = static_cast<Byte>(item - 103);
-            MarkOneOf(104, 109, item);
-            break;
-        case 401: case 402: case 403: case 404: case 405: case 406:
-            MarkOneOf(401, 406, item);
-            State.GridMode = static_cast<Byte>(item - 400);
-            break;
-        case 407: case 408: case 409: case 410:
-            MarkOneOf(407, 410, item);
-            State.PixelColorMode = static_cast<Byte>(item - 406);
-            break;
-        case 1008: case 1009: case 1010: case 1011: case 1012:
-            MarkOneOf(1008, 1012, item);
-            State.CorruptionLevel = static_cast<Byte>(item - 1008);
-            break;
-        case 26:
+        case kStartConversionItem:
             StartConversion();
             break;
-        case 27:
+        case kSpecificationsItem:
             return ShowSpecificationsWindow();
-        case 28:
+        case kAuthorsItem:
             return ShowAuthorsWindow();
         default:
             break;
@@ -243,10 +251,10 @@ bool RunMenuCommand(Int item) {
 }
 
 void StoreMainWindowGeometry() {
-    State.MainWindowX = GetWindowFrameLeft(0);
-    State.MainWindowY = GetWindowFrameTop(0);
-    State.MainWindowWidth = GetWindowFrameInnerWidth(0);
-    State.MainWindowHeight = GetWindowFrameInnerHeight(0);
+    State.MainWindowX = GetWindowFrameLeft(kMainWindow);
+    State.MainWindowY = GetWindowFrameTop(kMainWindow);
+    State.MainWindowWidth = GetWindowFrameInnerWidth(kMainWindow);
+    State.MainWindowHeight = GetWindowFrameInnerHeight(kMainWindow);
 }
 
 }  // namespace

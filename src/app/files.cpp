@@ -12,15 +12,17 @@
 #include <vector>
 
 #include "app/dispatch.h"
-#include "app/palette_file.h"
+#include "app/ids.h"
+#include "pictures/palette_file.h"
 #include "state/state.h"
 #include "engine/engine.h"
 #include "app/conversion_window.h"
-#include "platform/gui.h"
-#include "platform/numbers.h"
-#include "platform/picture.h"
-#include "platform/safe_write.h"
-#include "platform/textfile.h"
+#include "window/gui.h"
+#include "pictures/numbers.h"
+#include "pictures/picture.h"
+#include "pictures/safe_write.h"
+#include "pictures/textfile.h"
+#include "pictures/working_size.h"
 
 namespace {
 
@@ -52,19 +54,13 @@ bool WriteConvertedPicture(const std::string& path, std::string& error) {
 }
 
 bool WriteCurrentPalette(const std::string& path, std::string& error) {
-    if (!CreateFileForWriting(0, path)) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bool ok = WriteTextLine(0, FormatInteger(State.PaletteCount));
-    ok = WriteTextLine(0, "") && ok;
+    PaletteFileContents contents;
+    contents.Count = State.PaletteCount;
     for (Int i = 1; i <= State.PaletteCount && i <= 1024; ++i) {
-        for (int c = 1; c <= 3; ++c) ok = WriteTextLine(0, FormatInteger(State.PaletteTable[i][c])) && ok;
-        ok = WriteTextLine(0, "") && ok;
+        const auto& row = State.PaletteTable[static_cast<std::size_t>(i)];
+        contents.Entries.push_back({row[1], row[2], row[3]});
     }
-    ok = FlushAndCloseFile(0) && ok;
-    if (!ok) error = "the file could not be written in full";
-    return ok;
+    return WritePaletteFile(path, contents, error);
 }
 
 // The common path of both save commands after the dialog: where to write, the question,
@@ -85,31 +81,6 @@ void SaveWithQuestion(const std::string& typedName, const std::string& extension
 }
 
 }  // namespace
-
-WorkingSize FitWorkingSize(long long fileWidth, long long fileHeight, bool keepAspect) {
-    if (!keepAspect) return {512, 384};
-    long long w = fileWidth;
-    long long h = fileHeight;
-    const float aspect = static_cast<float>(static_cast<double>(fileWidth) / static_cast<double>(fileHeight));
-    const double a = aspect;
-    if (w > h) {
-        if (w > 512) {
-            w = 512;
-            h = TruncateToInteger(512.0 / a);
-        }
-        if (h > 384) {
-            h = 384;
-            w = TruncateToInteger(a * 384.0);
-        }
-    } else if (h > 384) {
-        h = 384;
-        w = TruncateToInteger(384.0 * a);
-    }
-    // A very wide or tall picture keeps at least one pixel on each side.
-    if (w < 1) w = 1;
-    if (h < 1) h = 1;
-    return {w, h};
-}
 
 std::string SaveTarget(const std::string& typedName, const std::string& extension) {
     if (ExistsAsFile(typedName)) return typedName;
@@ -132,25 +103,23 @@ void LoadSourceImage() {
                                  ".bmp or .BMP; " + ExtractFileName(path) + " is not one of them.");
         return;
     }
-    // The reader takes regular files only and keeps image 1 as it was on any failure.
-    if (!ReadImageFile(kSourceImage, path)) {
+    // The reader takes regular files only, fits the picture into the working area while it
+    // decodes it, and keeps image 1 as it was on any failure, a lack of memory included.
+    PictureSize fileSize;
+    if (!ReadImageFileFitted(kSourceImage, path, FitChooser(IsMenuItemChecked(ids::kAspectRatioItem)), fileSize)) {
         ShowNotice("LOAD Image", "Could not load the picture: " + path + " " + LastImageError() + ".");
         return;
     }
 
     State.FileExtension = extension;
     State.ImageLoaded = 1;
-    if (ControlExists(9996)) SetControlHidden(9996, true);
+    if (ControlExists(ids::kLoadPlaceholder)) SetControlHidden(ids::kLoadPlaceholder, true);
+    State.FileWidth = fileSize.Width;
+    State.FileHeight = fileSize.Height;
+    State.ImageAspect = static_cast<float>(static_cast<double>(State.FileWidth) / static_cast<double>(State.FileHeight));
     State.WorkingWidth = QueryImageWidth(kSourceImage);
     State.WorkingHeight = QueryImageHeight(kSourceImage);
-    State.FileWidth = State.WorkingWidth;
-    State.FileHeight = State.WorkingHeight;
-    State.ImageAspect = static_cast<float>(static_cast<double>(State.FileWidth) / static_cast<double>(State.FileHeight));
-    const WorkingSize fit = FitWorkingSize(State.FileWidth, State.FileHeight, IsMenuItemChecked(23));
-    State.WorkingWidth = fit.Width;
-    State.WorkingHeight = fit.Height;
-    ScaleImageSmooth(kSourceImage, State.WorkingWidth, State.WorkingHeight);
-    CreateImageViewWithStyle(1, 0, 0, State.WorkingWidth, State.WorkingHeight, kSourceImage, ViewSunken);
+    CreateImageViewWithStyle(ids::kSourceView, 0, 0, State.WorkingWidth, State.WorkingHeight, kSourceImage, ViewSunken);
     WriteStatusFields("");
 }
 
@@ -194,7 +163,7 @@ void LoadPaletteFile() {
     State.CustomPaletteLoaded = 1;
     ClearConversionBuffers();
     UncheckPaletteItems();
-    SetMenuItemChecked(65, true);
+    SetMenuItemChecked(ids::kCustomPaletteItem, true);
     State.PaletteCount = contents.Count;
     for (Int i = 1; i <= contents.Count; ++i) {
         for (int c = 1; c <= 3; ++c) {

@@ -3,19 +3,12 @@
 
 #include <string>
 
+#include "pictures/working_size.h"
+
 void LoadSourceImage();
 void SaveConvertedImage();
 void LoadPaletteFile();
 void SavePaletteFile();
-
-// The working size of a picture of the given file size: with keepAspect the ratio is kept
-// and nothing is enlarged (fitting into 512 by 384), otherwise every picture becomes 512 by
-// 384. Never gives a side of 0.
-struct WorkingSize {
-    long long Width;
-    long long Height;
-};
-WorkingSize FitWorkingSize(long long fileWidth, long long fileHeight, bool keepAspect);
 
 // Where a save writes: the typed name when it exists as a file or already ends in the
 // extension (compared without case), else the name with the extension appended.

@@ -1,22 +1,20 @@
 // The two windows of the About menu: "Specifications " and "Authors ".
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "app/ids.h"
 #include "app/shell.h"
 #include "state/state.h"
-#include "platform/gui.h"
-#include "platform/numbers.h"
+#include "window/gui.h"
+#include "pictures/numbers.h"
+
+using namespace ids;
 
 namespace {
 
-constexpr std::int64_t kSpecificationsWindow = 1;
-constexpr std::int64_t kAuthorsWindow = 2;
-constexpr std::int64_t kOkButton = 6050;
-constexpr std::int64_t kLogoView = 6051;
-constexpr std::int64_t kLogoImage = 2014;
-
-constexpr std::array<const char*, 24> kSpecificationLines = {
+constexpr std::array<const char*, 24> kSpecificationTexts = {
     "Commodore VIC-20 (1981), 16 Colors, 176x184, MOS Technology VIC, MOS Technology 6502, 1 MHz, 8-bit",
     "Atari ST (1985), 512 Colors, 320x200, 3-Bits DAC, 9-Bit RGB, Motorola 68000, 8 MHz, 16-bit",
     "Atari XE/XL (1985), 256 Colors, 160x192, ANTIC, MOS Technology 6502, 1.8 MHz, 8-bit",
@@ -60,8 +58,8 @@ struct AuthorsLine {
     const char* Address;  // nullptr: the line reports no clicks
 };
 
-// In the order of creation, top to bottom.
-constexpr std::array<AuthorsLine, 14> kAuthorsLines = {{
+// In the order of creation, top to bottom; the numbers are ids::kAuthorsLines.
+constexpr std::array<AuthorsLine, 14> kAuthorsTexts = {{
     {6031, 8, "Mosswick 3.0  (x64)", nullptr},
     {6032, 40, "Made by the Mosswick developers", kHomeAddress},
     {6039, 58, "https://mosswick.example.org", kHomeAddress},
@@ -77,6 +75,8 @@ constexpr std::array<AuthorsLine, 14> kAuthorsLines = {{
     {6037, 297, "Thanks to all who tried the palettes and sent pictures", nullptr},
     {6041, 328, "Enjoy the colours!", nullptr},
 }};
+static_assert(std::ranges::all_of(kAuthorsTexts,
+                                  [](const AuthorsLine& line) { return kAuthorsLines.Contains(line.Id); }));
 
 // Closes an information window and gives the window system a moment before the main
 // window is rebuilt.
@@ -92,14 +92,16 @@ bool ShowSpecificationsWindow() {
     State.RestoreCheckBoxes = 1;
     CreateWindowFrame(kSpecificationsWindow, State.MainWindowX + 120, State.MainWindowY + 60, 797, 436,
                       " Specifications", 0);
-    for (std::size_t i = 0; i < kSpecificationLines.size(); ++i) {
+    static_assert(kSpecificationLines.First + std::ssize(kSpecificationTexts) - 1 == kSpecificationLines.Last);
+    for (std::size_t i = 0; i < kSpecificationTexts.size(); ++i) {
         const auto line = static_cast<std::int64_t>(i);
-        CreateTextLabelWithStyle(6000 + line, 1, 3 + 18 * line, 797, 18, kSpecificationLines[i], LabelCentered);
+        CreateTextLabelWithStyle(kSpecificationLines.First + line, 1, 3 + 18 * line, 797, 18, kSpecificationTexts[i],
+                                 LabelCentered);
     }
-    CreatePushButton(kOkButton, 702, 403, 80, 21, "OK");
+    CreatePushButton(kInformationOkButton, 702, 403, 80, 21, "OK");
     for (;;) {
         const int kind = WaitForEvent();
-        if (kind == EventCloseWindow || (kind == EventControl && GetEventControl() == kOkButton)) {
+        if (kind == EventCloseWindow || (kind == EventControl && GetEventControl() == kInformationOkButton)) {
             break;
         }
     }
@@ -109,12 +111,12 @@ bool ShowSpecificationsWindow() {
 bool ShowAuthorsWindow() {
     State.RestoreCheckBoxes = 1;
     CreateWindowFrame(kAuthorsWindow, State.MainWindowX + 231, State.MainWindowY + 52, 559, 356, " Authors", 0);
-    for (const AuthorsLine& line : kAuthorsLines) {
+    for (const AuthorsLine& line : kAuthorsTexts) {
         const unsigned style = LabelCentered | (line.Address != nullptr ? LabelReportsClicks : 0u);
         CreateTextLabelWithStyle(line.Id, 1, line.Y, 559, 18, line.Text, style);
     }
     CreateImageViewWithStyle(kLogoView, 12, 12, 64, 64, kLogoImage, ViewSunken);
-    CreatePushButton(kOkButton, 470, 327, 80, 21, "OK");
+    CreatePushButton(kInformationOkButton, 470, 327, 80, 21, "OK");
     for (;;) {
         const int kind = WaitForEvent();
         if (kind == EventCloseWindow) {
@@ -122,14 +124,14 @@ bool ShowAuthorsWindow() {
         }
         if (kind == EventControl) {
             const std::int64_t control = GetEventControl();
-            for (const AuthorsLine& line : kAuthorsLines) {
+            for (const AuthorsLine& line : kAuthorsTexts) {
                 if (line.Id == control && line.Address != nullptr && !LaunchExternal(line.Address)) {
                     // Without a browser the user can still copy the address.
                     ShowNotice(" Authors", std::string("No web browser could be opened for this link. Its address:\n\n") +
                                                line.Address);
                 }
             }
-            if (control == kOkButton) {
+            if (control == kInformationOkButton) {
                 break;
             }
         }

@@ -6,11 +6,14 @@
 
 #include "app/commands.h"
 #include "app/effects.h"
+#include "app/ids.h"
 #include "app/main_window.h"
 #include "app/shell.h"
-#include "platform/gui.h"
-#include "platform/picture.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
 #include "state/state.h"
+
+using namespace ids;
 
 namespace {
 
@@ -32,31 +35,31 @@ constexpr MenuEntry End() { return {Op::End, 0, nullptr, -1}; }
 // " File " and " Convert to... ".
 constexpr MenuEntry kFileAndPalettes[] = {
     T(" File "),
-    I(1, "Load Image ", 2000),
-    I(2, "Save Converted Image ", 2001),
+    I(kLoadImageItem, "Load Image ", kLoadImageIcon),
+    I(kSaveConvertedImageItem, "Save Converted Image ", kSaveImageIcon),
     Sep(),
-    I(101, "Load Palette ", 2016),
-    I(100, "Save Current Palette ", 2015),
+    I(kLoadPaletteItem, "Load Palette ", kPaletteFileIcon),
+    I(kSavePaletteItem, "Save Current Palette ", kSavePaletteIcon),
     Sep(),
-    I(102, "Quit ", 2038),
+    I(kQuitItem, "Quit ", kQuitIcon),
 
     T(" Convert to... "),
-    Sub("Random...", 2022),
-    Sub("Colors...", 2039),
+    Sub("Random...", kRandomIcon),
+    Sub("Colors...", kRandomColorsIcon),
     I(254, "5 colors"), I(255, "8 colors"), I(256, "10 colors"), I(51, "16 colors"), I(52, "27 colors"),
     I(64, "32 colors"), I(53, "51 colors"), I(54, "64 colors"), I(55, "128 colors"), I(257, "192 colors"),
     I(56, "256 colors"), I(57, "512 colors"),
     End(),
-    Sub("Monochromatic...", 2040),
+    Sub("Monochromatic...", kRandomMonoIcon),
     I(258, "5 mono"), I(259, "8 mono"), I(260, "10 mono"), I(66, "16 mono"), I(67, "27 mono"), I(68, "32 mono"),
     I(69, "51 mono"), I(70, "64 mono"), I(71, "128 mono"), I(261, "192 mono"), I(72, "256 mono"), I(73, "512 mono"),
     End(),
-    Sub("Black-and-White...", 2041),
+    Sub("Black-and-White...", kRandomGreysIcon),
     I(262, "5 B/W"), I(263, "8 B/W"), I(264, "10 B/W"), I(75, "16 B/W"), I(265, "27 B/W"), I(76, "32 B/W"),
     I(266, "51 B/W"), I(77, "64 B/W"), I(78, "128 B/W"), I(267, "192 B/W"), I(79, "256 B/W"), I(80, "512 B/W"),
     End(),
     End(),
-    Sub("Games, apps...", 2023),
+    Sub("Games, apps...", kGamesIcon),
     I(49, "Monkey Island 2 (Amiga) (256)"),
     I(58, "Settlers 2 (Amiga) (192)"),
     I(59, "Quake 2 (PC) (256)"),
@@ -73,9 +76,9 @@ constexpr MenuEntry kFileAndPalettes[] = {
     I(50, "Deluxe Paint 4 (Amiga) (256)"),
     I(62, "AMOS (Amiga) (29)"),
     End(),
-    I(65, "Custom palette", 2016),
+    I(kCustomPaletteItem, "Custom palette", kPaletteFileIcon),
     Sep(),
-    Sub("8-bit", 2024),
+    Sub("8-bit", kEightBitIcon),
     I(3, "Commodore VIC-20 (16)"),
     I(5, "Atari XE/XL (256)"),
     I(6, "Spec256 Emulator (256)"),
@@ -100,7 +103,7 @@ constexpr MenuEntry kFileAndPalettes[] = {
     I(81, "Mattel Aquarius (16)"),
     End(),
     Sep(),
-    Sub("16-bit and others", 2025),
+    Sub("16-bit and others", kSixteenBitIcon),
     Sub("Amiga..."),
     I(15, "Amiga 500 ECS Super-HiRes(64/4096) aprox."), I(232, "Amiga 1200 AGA (256/16777216) aprox."),
     End(),
@@ -115,12 +118,12 @@ constexpr MenuEntry kFileAndPalettes[] = {
     I(230, "iOS 7 icons (46)"),
     End(),
     Sep(),
-    Sub("Consoles", 2026),
+    Sub("Consoles", kConsolesIcon),
     I(47, "Sega Master System (64)"), I(46, "Nintendo Entertainment System (54)"), I(45, "Intellivision (16)"),
     I(63, "Game Boy (16)"), I(40, "Atari 2600 (NTSC) (128)"),
     End(),
     Sep(),
-    Sub("X-bit RGB", 2031),
+    Sub("X-bit RGB", kRgbBitsIcon),
     Sub("8 bit (3-3-2)"),
     I(248, "standard"), I(346, "compensated"),
     End(),
@@ -129,8 +132,8 @@ constexpr MenuEntry kFileAndPalettes[] = {
     I(251, "16 bit (5-6-5)"),
     End(),
     Sep(),
-    Sub("Movies", 2028),
-    Sub("Before millennium", 2043),
+    Sub("Movies", kMoviesIcon),
+    Sub("Before millennium", kBeforeMillenniumIcon),
     I(91, "Annie Hall 1977 (378)"),
     I(206, "Schindler's List 1993 (378)"),
     I(207, "E.T.The Extra-Terrestrial 1982 (378)"),
@@ -147,7 +150,7 @@ constexpr MenuEntry kFileAndPalettes[] = {
     I(215, "Gladiator 2000 (378)"),
     End(),
     Sep(),
-    Sub("After millennium", 2042),
+    Sub("After millennium", kAfterMillenniumIcon),
     I(210, "Amelie from Montmartre 2001 (378)"),
     I(217, "Kill Bill 2003 (378)"),
     I(218, "The Wolf of Wall Street 2013 (378)"),
@@ -163,7 +166,7 @@ constexpr MenuEntry kFileAndPalettes[] = {
     I(233, "V peřině 2011 (256)"),
     End(),
     End(),
-    Sub("Serials", 2030),
+    Sub("Serials", kSerialsIcon),
     I(221, "Lost 2004 (378)"),
     I(222, "The Simpsons 1989 (378)"),
     I(223, "Baywatch 1989 (378)"),
@@ -172,7 +175,7 @@ constexpr MenuEntry kFileAndPalettes[] = {
     I(226, "Knight Rider 1982 (378)"),
     End(),
     Sep(),
-    Sub("Art", 2032),
+    Sub("Art", kArtIcon),
     Sub("Da Vinci..."),
     I(280, "Mona Lisa 1503 (39)"),
     I(281, "The Last Supper 1498 (62)"),
@@ -274,7 +277,7 @@ constexpr MenuEntry kFileAndPalettes[] = {
     End(),
     End(),
     Sep(),
-    Sub("Color Schemes", 2027),
+    Sub("Color Schemes", kColorSchemesIcon),
     I(90, "Victorian Elegant (20)"),
     I(92, "Vintage poster 1930's (18)"),
     I(93, "Vintage classic (27)"),
@@ -287,7 +290,7 @@ constexpr MenuEntry kFileAndPalettes[] = {
     I(229, "Dior spring/summer 2014 (10)"),
     End(),
     Sep(),
-    Sub("Curious", 2029),
+    Sub("Curious", kCuriousIcon),
     I(204, "Teletext 1976 (8)"),
     I(205, "BIOS (4)"),
     I(252, "Boredom (24)"),
@@ -299,36 +302,36 @@ constexpr MenuEntry kFileAndPalettes[] = {
 
 constexpr MenuEntry kEffectsMenu[] = {
     T(" Effects "),
-    I(16, "Dithering ", 2006),
-    I(17, "Contrast Priority ", 2005),
-    I(18, "Dark Color Difference ", 2007),
-    I(19, "RGB Equivalents ", 2008),
-    I(20, "Penalty Saturation ", 2009),
-    I(21, "Light Setting ", 2010),
-    I(110, "Dominant Color ", 2021),
-    Sub("Pixel Color", 2035),
+    I(kDitheringItem, "Dithering ", kDitheringIcon),
+    I(kContrastItem, "Contrast Priority ", kContrastIcon),
+    I(kDarkDifferenceItem, "Dark Color Difference ", kDarkDifferenceIcon),
+    I(kRgbEquivalentsItem, "RGB Equivalents ", kRgbEquivalentsIcon),
+    I(kPenaltySaturationItem, "Penalty Saturation ", kPenaltySaturationIcon),
+    I(kLightItem, "Light Setting ", kLightIcon),
+    I(kDominantColorItem, "Dominant Color ", kDominantColorIcon),
+    Sub("Pixel Color", kPixelColorIcon),
     I(407, "None"),
     Sep(),
     I(408, "Spacing 2"),
     I(409, "Spacing 3"),
     I(410, "Spacing 4"),
     End(),
-    I(411, "Proximity R-G-B", 2036),
+    I(kProximityItem, "Proximity R-G-B", kProximityIcon),
     Sep(),
-    I(22, "Default Settings ", 2011),
+    I(kDefaultSettingsItem, "Default Settings ", kDefaultSettingsIcon),
 };
 
 constexpr MenuEntry kAspectRatioMenu[] = {
     T(" AspectRatio "),
-    I(23, "On  (before loading...)"),
+    I(kAspectRatioItem, "On  (before loading...)"),
 };
 
 constexpr MenuEntry kResolutionMenu[] = {
     T(" Resolution "),
-    I(24, "Current "),
+    I(kResolutionCurrentItem, "Current "),
     Sub("Original"),
-    I(103, "Extend (authentic)"),
-    I(25, "Not Extend"),
+    I(kResolutionExtendItem, "Extend (authentic)"),
+    I(kResolutionNotExtendItem, "Not Extend"),
     End(),
 };
 
@@ -357,25 +360,25 @@ constexpr MenuEntry kCorruptionMenu[] = {
 
 constexpr MenuEntry kAnalysisConversionAboutMenus[] = {
     T(" Analysis "),
-    Sub("Start Analysis Only ", 2033),
-    I(1000, "16 dominant colors ", 2034),
-    I(1004, "64 dominant colors ", 2034),
-    I(1006, "128 dominant colors ", 2034),
-    I(1003, "256 dominant colors ", 2034),
+    Sub("Start Analysis Only ", kAnalysisIcon),
+    I(1000, "16 dominant colors ", kDominantCountIcon),
+    I(1004, "64 dominant colors ", kDominantCountIcon),
+    I(1006, "128 dominant colors ", kDominantCountIcon),
+    I(1003, "256 dominant colors ", kDominantCountIcon),
     End(),
-    Sub("Start Conversion to Dominant Colors ", 2033),
-    I(1001, "16 dominant colors ", 2034),
-    I(1005, "64 dominant colors ", 2034),
-    I(1007, "128 dominant colors ", 2034),
-    I(1002, "256 dominant colors ", 2034),
+    Sub("Start Conversion to Dominant Colors ", kAnalysisIcon),
+    I(1001, "16 dominant colors ", kDominantCountIcon),
+    I(1005, "64 dominant colors ", kDominantCountIcon),
+    I(1007, "128 dominant colors ", kDominantCountIcon),
+    I(1002, "256 dominant colors ", kDominantCountIcon),
     End(),
 
     T(" Conversion "),
-    I(26, "Start Conversion ", 2002),
+    I(kStartConversionItem, "Start Conversion ", kStartConversionIcon),
 
     T(" About "),
-    I(27, "Specifications ", 2003),
-    I(28, "Authors ", 2004),
+    I(kSpecificationsItem, "Specifications ", kSpecificationsIcon),
+    I(kAuthorsItem, "Authors ", kAuthorsIcon),
 };
 
 void AddMenuEntries(std::span<const MenuEntry> entries) {
@@ -419,9 +422,18 @@ struct IconPlace {
     Int Id, X, Y, Image;
 };
 constexpr IconPlace kEffectIcons[] = {
-    {7777, 528, 409, 2006}, {7778, 554, 410, 2005}, {7779, 579, 410, 2007}, {7780, 605, 410, 2008},
-    {7781, 629, 410, 2009}, {7782, 654, 410, 2010}, {7783, 705, 410, 2013}, {7784, 730, 410, 2012},
-    {7785, 755, 410, 2020}, {7786, 679, 410, 2021}, {7787, 779, 410, 2035}, {7788, 804, 410, 2036},
+    {kDitheringIconView, 528, 409, kDitheringIcon},
+    {kContrastIconView, 554, 410, kContrastIcon},
+    {kDarkDifferenceIconView, 579, 410, kDarkDifferenceIcon},
+    {kRgbEquivalentsIconView, 605, 410, kRgbEquivalentsIcon},
+    {kPenaltySaturationIconView, 629, 410, kPenaltySaturationIcon},
+    {kLightIconView, 654, 410, kLightIcon},
+    {kAspectRatioIconView, 705, 410, kAspectRatioIcon},
+    {kResolutionIconView, 730, 410, kResolutionIcon},
+    {kSwapIconView, 755, 410, kSwapIcon},
+    {kDominantColorIconView, 679, 410, kDominantColorIcon},
+    {kPixelColorIconView, 779, 410, kPixelColorIcon},
+    {kProximityIconView, 804, 410, kProximityIcon},
 };
 
 struct BoxPlace {
@@ -447,8 +459,8 @@ Int CheckedPaletteItem() {
     return 0;
 }
 
-Int CheckedResolutionItem() {
-    for (Int item : {24, 103, 25}) {
+std::int64_t CheckedResolutionItem() {
+    for (std::int64_t item : {kResolutionCurrentItem, kResolutionExtendItem, kResolutionNotExtendItem}) {
         if (IsMenuItemChecked(item)) {
             return item;
         }
@@ -462,10 +474,10 @@ void ForgetMainWindow() { MainWindowBuilt = false; }
 
 const StateMarker& MarkerOf(MarkerSetting setting) {
     static const StateMarker markers[] = {
-        {5672, 705, 391, 7789, 704, 390},
-        {5673, 730, 391, 7790, 729, 390},
-        {5674, 755, 391, 7791, 754, 390},
-        {5775, 780, 391, 7792, 779, 390},
+        {kAspectRatioSetMarker, 705, 391, kAspectRatioUnsetMarker, 704, 390},
+        {kResolutionSetMarker, 730, 391, kResolutionUnsetMarker, 729, 390},
+        {kSwapSetMarker, 755, 391, kSwapUnsetMarker, 754, 390},
+        {kPixelColorSetMarker, 780, 391, kPixelColorUnsetMarker, 779, 390},
     };
     return markers[static_cast<int>(setting)];
 }
@@ -482,9 +494,9 @@ bool IsMarkerSet(MarkerSetting setting) {
 
 void BuildMainWindow() {
     // What the previous window's menu carried, before the window goes.
-    Int paletteItem = 3;
-    Int resolutionItem = 24;
-    const bool rebuild = MainWindowBuilt && WindowFrameExists(0);
+    std::int64_t paletteItem = kStartPaletteItem;
+    std::int64_t resolutionItem = kResolutionCurrentItem;
+    const bool rebuild = MainWindowBuilt && WindowFrameExists(kMainWindow);
     if (rebuild) {
         if (const Int item = CheckedPaletteItem(); item != 0) paletteItem = item;
         if (const Int item = CheckedResolutionItem(); item != 0) resolutionItem = item;
@@ -492,56 +504,57 @@ void BuildMainWindow() {
 
     // 1. The window.
     if (State.MainWindowX == -1 && State.MainWindowY == -1) {
-        CreateWindowFrame(0, 0, 0, State.MainWindowWidth, State.MainWindowHeight, " Mosswick 3.0  (x64)",
+        CreateWindowFrame(kMainWindow, 0, 0, State.MainWindowWidth, State.MainWindowHeight, " Mosswick 3.0  (x64)",
                           WindowCentered | WindowMinimizeBox);
     } else {
-        CreateWindowFrame(0, State.MainWindowX, State.MainWindowY, State.MainWindowWidth, State.MainWindowHeight,
-                          " Mosswick 3.0", WindowMinimizeBox);
+        CreateWindowFrame(kMainWindow, State.MainWindowX, State.MainWindowY, State.MainWindowWidth,
+                          State.MainWindowHeight, " Mosswick 3.0", WindowMinimizeBox);
     }
     MainWindowBuilt = true;
 
     // 2.-6. The menu bar and its marks.
-    CreateIconMenuBar(1, 0);
+    CreateIconMenuBar(kMainMenuBar, kMainWindow);
     AddMenuEntries(kFileAndPalettes);
     SetMenuItemChecked(paletteItem, true);
     AddMenuEntries(kEffectsMenu);
-    CheckGroupItem(State.PixelColorMode, 1, 4, 407);
+    CheckGroupItem(State.PixelColorMode, 1, 4, kPixelColorItems.First);
     AddMenuEntries(kAspectRatioMenu);
     if (rebuild) {
-        SetMenuItemChecked(23, State.AspectRatioOff == 0);
+        SetMenuItemChecked(kAspectRatioItem, State.AspectRatioOff == 0);
     } else {
-        SetMenuItemChecked(23, true);
+        SetMenuItemChecked(kAspectRatioItem, true);
     }
     AddMenuEntries(kResolutionMenu);
     SetMenuItemChecked(resolutionItem, true);
     AddMenuEntries(kSwapMenu);
-    CheckGroupItem(State.SwapMode, 1, 6, 104);
+    CheckGroupItem(State.SwapMode, 1, 6, kSwapItems.First);
     AddMenuEntries(kGridMenu);
-    CheckGroupItem(State.GridMode, 1, 6, 401);
+    CheckGroupItem(State.GridMode, 1, 6, kGridItems.First);
     AddMenuEntries(kCorruptionMenu);
-    CheckGroupItem(State.CorruptionLevel, 0, 4, 1008);
+    CheckGroupItem(State.CorruptionLevel, 0, 4, kCorruptionItems.First);
     AddMenuEntries(kAnalysisConversionAboutMenus);
 
     // 7. The path field.
-    CreateTextLabelWithStyle(200, 0, 432, 1026, 20, "", LabelSunken);
+    CreateTextLabelWithStyle(kPathField, 0, 432, 1026, 20, "", LabelSunken);
 
     // 8. The pictures.
     if (State.ImageLoaded == 1) {
-        CreateImageViewWithStyle(1, 0, 0, State.WorkingWidth, State.WorkingHeight, 1, ViewSunken);
-        if (ImageExists(2)) {
-            CreateImageViewWithStyle(2, 512, 0, State.WorkingWidth, State.WorkingHeight, 2, ViewSunken);
+        CreateImageViewWithStyle(kSourceView, 0, 0, State.WorkingWidth, State.WorkingHeight, kSourceImage, ViewSunken);
+        if (ImageExists(kConvertedImage)) {
+            CreateImageViewWithStyle(kConvertedView, 512, 0, State.WorkingWidth, State.WorkingHeight, kConvertedImage,
+                                     ViewSunken);
         }
     }
 
     // 9. The buttons.
-    CreatePushButton(9999, 306, 405, 208, 21, "START CONVERSION");
-    CreatePushButton(9997, 836, 405, 86, 21, "LOAD IMAGE");
-    CreatePushButton(9998, 933, 405, 86, 21, "SAVE IMAGE");
+    CreatePushButton(kStartButton, 306, 405, 208, 21, "START CONVERSION");
+    CreatePushButton(kLoadButton, 836, 405, 86, 21, "LOAD IMAGE");
+    CreatePushButton(kSaveButton, 933, 405, 86, 21, "SAVE IMAGE");
 
     // 10. The placeholders.
     if (State.ImageLoaded != 1) {
-        CreateImageViewWithStyle(kConvertedPlaceholder, 512, 0, 512, 384, 2017, ViewSunken);
-        CreateImageButton(9996, 0, 0, 512, 388, 2018);
+        CreateImageViewWithStyle(kConvertedPlaceholder, 512, 0, 512, 384, kConvertedPlaceholderImage, ViewSunken);
+        CreateImageButton(kLoadPlaceholder, 0, 0, 512, 388, kLoadPlaceholderImage);
     }
 
     // 11. Effect icons, then the check boxes.
@@ -556,9 +569,9 @@ void BuildMainWindow() {
     for (const MarkerSetting setting : kMarkerSettings) {
         const StateMarker& marker = MarkerOf(setting);
         if (IsMarkerSet(setting)) {
-            CreateImageView(marker.SetId, marker.SetX, marker.SetY, 16, 16, kSetMarkerIcon);
+            CreateImageView(marker.SetId, marker.SetX, marker.SetY, 16, 16, ids::kSetMarkerImage);
         } else {
-            CreateImageView(marker.UnsetId, marker.UnsetX, marker.UnsetY, 16, 16, kUnsetMarkerIcon);
+            CreateImageView(marker.UnsetId, marker.UnsetX, marker.UnsetY, 16, 16, ids::kUnsetMarkerImage);
         }
     }
 

@@ -4,10 +4,11 @@
 #include <array>
 #include <cstdint>
 
-#include "app/window_numbers.h"
+#include "app/ids.h"
 #include "state/types.h"
 
-// Start-up: the next build is a first build (centred marks: item 3, 23 and 24).
+// Start-up: the next build is a first build (centred marks: the start palette item,
+// AspectRatio "On" and Resolution "Current ").
 void ForgetMainWindow();
 
 // The four settings with a state marker, in drawing order.
@@ -16,8 +17,8 @@ constexpr std::array<MarkerSetting, 4> kMarkerSettings{MarkerSetting::AspectRati
                                                        MarkerSetting::Swap, MarkerSetting::PixelColor};
 
 struct StateMarker {
-    Int SetId, SetX, SetY;        // green check mark (kSetMarkerIcon)
-    Int UnsetId, UnsetX, UnsetY;  // grey cross (kUnsetMarkerIcon)
+    std::int64_t SetId, SetX, SetY;        // green check mark, ids::kSetMarkerImage
+    std::int64_t UnsetId, UnsetX, UnsetY;  // grey cross, ids::kUnsetMarkerImage
 };
 const StateMarker& MarkerOf(MarkerSetting setting);
 

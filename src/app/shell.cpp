@@ -8,22 +8,22 @@
 #endif
 
 #include "app/embedded_images.h"
+#include "app/ids.h"
 #include "app/main_window.h"
-#include "platform/gui.h"
-#include "platform/picture.h"
-#include "platform/textfile.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
+#include "pictures/textfile.h"
 #include "state/state.h"
 
 namespace {
 
-constexpr Int kFirstInterfaceImage = 2000;
-constexpr Int kLastInterfaceImage = 2043;
-
 void LoadInterfaceImages() {
-    for (Int number = kFirstInterfaceImage; number <= kLastInterfaceImage; ++number) {
+    for (Int number = ids::kInterfaceImages.First; number <= ids::kInterfaceImages.Last; ++number) {
         for (std::size_t i = 0; i < kEmbeddedImageCount; ++i) {
             if (kEmbeddedImages[i].Number == number) {
-                LoadEmbeddedImage(number, kEmbeddedImages[i].Data, kEmbeddedImages[i].Size);
+                // The program's own images are known to decode; only a lack of memory at
+                // start could stop one, and then its place stays empty.
+                static_cast<void>(LoadEmbeddedImage(number, kEmbeddedImages[i].Data, kEmbeddedImages[i].Size));
                 break;
             }
         }

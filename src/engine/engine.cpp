@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/numbers.h"
-#include "platform/picture.h"
+#include "pictures/numbers.h"
+#include "pictures/picture.h"
 #include "state/state.h"
 
 Int WorkingColumns() { return std::clamp<Int>(State.WorkingWidth, 0, 512); }
@@ -100,9 +100,11 @@ void FinishConversion(const engine::Conversion& conversion, ConversionDisplay* d
     if (State.CorruptionLevel != 0) {
         State.CorruptionRange = static_cast<Byte>(engine::CorruptionRangeForLevel(State.CorruptionLevel));
     }
-    CreateBlankImage(kConvertedImage, width, height);
-    Picture* picture = GetNativeImageHandle(kConvertedImage);
-    if (picture == nullptr) return;
+    Picture* picture = CreateBlankImage(kConvertedImage, width, height) ? GetNativeImageHandle(kConvertedImage) : nullptr;
+    if (picture == nullptr) {
+        if (display != nullptr) display->ConversionFailed("There is not enough memory for the converted picture.");
+        return;
+    }
     conversion.Plot(State.OutputPlanes, width, height, [](Int range) { return RandomBetween(0, range); }, *picture,
                     &State.CorruptionDraw);
     if (display != nullptr) display->ShowConvertedImage();

@@ -33,6 +33,9 @@ public:
     // ConvertedImage is plotted: it is shown, fitted to the native size when asked for, with
     // the state markers.
     virtual void ShowConvertedImage() = 0;
+    // The conversion could not finish (no memory for the converted picture); `message` says
+    // why. Nothing of the earlier result is shown as new.
+    virtual void ConversionFailed(const std::string& message) { (void)message; }
 };
 
 // The generic conversion: the current palette, the picture and the effect settings into

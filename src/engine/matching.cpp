@@ -16,7 +16,7 @@
 #include <limits>
 
 #include "engine/matching.h"
-#include "platform/numbers.h"
+#include "pictures/numbers.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/matching.h"
-#include "platform/numbers.h"
+#include "pictures/numbers.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/large_pages.h"
+#include "pictures/large_pages.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/numbers.h"
+#include "pictures/numbers.h"
 
 namespace engine {
 

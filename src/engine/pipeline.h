@@ -17,7 +17,7 @@
 #include "engine/parameters.h"
 #include "engine/plotting.h"
 #include "engine/prepass.h"
-#include "platform/picture.h"
+#include "pictures/picture.h"
 #include "state/types.h"
 
 namespace engine {

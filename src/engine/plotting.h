@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "engine/parameters.h"
-#include "platform/picture.h"
+#include "pictures/picture.h"
 #include "state/types.h"
 
 namespace engine {

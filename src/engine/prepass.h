@@ -7,7 +7,7 @@
 
 #include "engine/memo_table.h"
 #include "engine/parameters.h"
-#include "platform/picture.h"
+#include "pictures/picture.h"
 #include "state/types.h"
 
 namespace engine {

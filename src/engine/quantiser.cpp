@@ -1,7 +1,7 @@
 #include "engine/quantiser.h"
 
 #include "engine/parameters.h"
-#include "platform/numbers.h"
+#include "pictures/numbers.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include "dominant/dominant.h"
 #include "engine/engine.h"
 #include "limited/limited.h"
-#include "platform/picture.h"
+#include "pictures/picture.h"
 #include "state/state.h"
 
 namespace {
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Calls({{"status"}, Pass(" Decrypting... "), Pass(" Analyzing... "), {"end ''", "strip"},
                             {"status", "strip"}, Pass(" Decrypting... "), Pass(" Converting... "),
                             {"end 'Conversion completed to Dominant Colors'", "shown"}})}),
-    [](const ::testing::TestParamInfo<ProtocolCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<ProtocolCase>& param) { return std::string(param.param.Name); });
 
 // The output colours of the working picture.
 std::vector<Int> OutputColours() {

@@ -6,7 +6,7 @@
 #include "app/dispatch.h"
 #include "state/state.h"
 #include "app/conversion_window.h"
-#include "platform/picture.h"
+#include "pictures/picture.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST_F(Dispatch, ConvertItemLeavesThePlanesAsAfterAFullClear) {
         auto run = [&](bool junk) {
             ZeroProgramState();
             SetStartupValues();
-            CreateBlankImage(1, c.Width, c.Height);
+            EXPECT_TRUE(CreateBlankImage(1, c.Width, c.Height));
             Picture* picture = GetNativeImageHandle(1);
             for (std::size_t i = 0; i < picture->Pixels.size(); ++i)
                 picture->Pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFFu;

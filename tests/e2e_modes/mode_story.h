@@ -26,9 +26,9 @@
 #include "app/shell.h"
 #include "state/state.h"
 #include "engine/matching.h"
-#include "platform/gui.h"
-#include "platform/picture.h"
-#include "platform/test_driver.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
+#include "support/test_driver.h"
 
 namespace mode_story {
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "state/types.h"
-#include "platform/picture.h"
+#include "pictures/picture.h"
 
 namespace enginetest {
 

@@ -13,9 +13,9 @@
 #include "app/conversion_window.h"
 #include "limited/limited.h"
 #include "limited/ranking.h"
-#include "platform/gui.h"
-#include "platform/picture.h"
-#include "platform/test_driver.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
+#include "support/test_driver.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ protected:
         ZeroProgramState();
         SetStartupValues();
         ReleasePlatform();
-        CreateWindowFrame(kMainWindow, 0, 0, 1027, 515, "Mosswick", 0);
+        CreateWindowFrame(ids::kMainWindow, 0, 0, 1027, 515, "Mosswick", 0);
     }
 
     void LoadPicture(const Picture& picture) {
@@ -131,7 +131,7 @@ TEST_F(LimitedConversion, TwoColourPictureInTheTwoColourModeKeepsBothColours) {
     EXPECT_EQ(State.PaletteCount, 27);
     EXPECT_EQ(State.PaletteTable, before);
     EXPECT_EQ(State.PaletteTitle, "Amstrad CPC Mode 2");
-    EXPECT_EQ(driver::WindowTitle(kMainWindow), "Conversion completed to Amstrad CPC Mode 2");
+    EXPECT_EQ(driver::WindowTitle(ids::kMainWindow), "Conversion completed to Amstrad CPC Mode 2");
     EXPECT_EQ(State.ConvertedPresent, 1);
     EXPECT_EQ(State.PalettePresent, 1);
     // The marked strip: 27 unbordered swatches, the two chosen ones 4 pixels lower.
@@ -205,8 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Items, LimitedMembers,
                                            MemberCase{15, 64, 512, 464},   // Amiga 500 ECS
                                            MemberCase{232, 256, 512, 464}  // Amiga 1200 AGA
                                            ),
-                         [](const ::testing::TestParamInfo<MemberCase>& info) {
-                             return "Item" + std::to_string(info.param.Item);
+                         [](const ::testing::TestParamInfo<MemberCase>& test) {
+                             return "Item" + std::to_string(test.param.Item);
                          });
 
 TEST_F(LimitedConversion, ShorterMarkedStripLeavesTheLongerOnesViewsHidden) {
@@ -227,7 +227,7 @@ TEST_F(LimitedConversion, ConvertingTwiceGivesTheSamePicture) {
     EXPECT_EQ(GetNativeImageHandle(kConvertedImage)->Pixels, first.Pixels);
     EXPECT_EQ(State.DominantIndex, places);
     EXPECT_EQ(State.PaletteTitle, "Atari ST (Low)");
-    EXPECT_EQ(driver::WindowTitle(kMainWindow), "Conversion completed to Atari ST (Low)");
+    EXPECT_EQ(driver::WindowTitle(ids::kMainWindow), "Conversion completed to Atari ST (Low)");
 }
 
 TEST_F(LimitedConversion, OneColumnPictureCompletes) {

@@ -5,13 +5,16 @@
 #include <tuple>
 #include <vector>
 
+#include "app/ids.h"
 #include "app/dispatch.h"
 #include "state/state.h"
 #include "dominant/dominant.h"
 #include "app/conversion_window.h"
-#include "platform/gui.h"
-#include "platform/picture.h"
-#include "platform/test_driver.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
+#include "support/test_driver.h"
+
+using namespace ids;
 
 namespace {
 

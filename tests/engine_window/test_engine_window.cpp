@@ -3,13 +3,16 @@
 // display needed). These link the window and picture layers.
 #include <gtest/gtest.h>
 
+#include "app/ids.h"
 #include "state/state.h"
 #include "engine/engine.h"
 #include "app/conversion_window.h"
-#include "platform/gui.h"
-#include "platform/numbers.h"
-#include "platform/picture.h"
-#include "platform/test_driver.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
+#include "support/scripted_random.h"
+#include "support/test_driver.h"
+
+using namespace ids;
 
 namespace {
 
@@ -24,17 +27,17 @@ protected:
         CreateIconMenuBar(1, kMainWindow);
         AddMenuTitle(" Resolution ");
         AddMenuItem(24, "Current ");
-        AddMenuItem(kMenuNotExtend, "Not Extend");
-        AddMenuItem(kMenuExtendAuthentic, "Extend (authentic)");
+        AddMenuItem(ids::kResolutionNotExtendItem, "Not Extend");
+        AddMenuItem(ids::kResolutionExtendItem, "Extend (authentic)");
         SetMenuItemChecked(24, true);
         SetRandomSourceForTesting({});
-        CreateBlankImage(kSetMarkerIcon, 14, 14);
-        CreateBlankImage(kUnsetMarkerIcon, 16, 16);
+        EXPECT_TRUE(CreateBlankImage(ids::kSetMarkerImage, 14, 14));
+        EXPECT_TRUE(CreateBlankImage(ids::kUnsetMarkerImage, 16, 16));
     }
 
     // A loaded picture of the given size, every pixel `colour`.
     void LoadPicture(Int width, Int height, std::uint32_t colour) {
-        CreateBlankImage(kSourceImage, width, height);
+        EXPECT_TRUE(CreateBlankImage(kSourceImage, width, height));
         Picture* picture = GetNativeImageHandle(kSourceImage);
         std::fill(picture->Pixels.begin(), picture->Pixels.end(), colour);
         State.ImageLoaded = 1;
@@ -149,15 +152,15 @@ TEST_F(EngineWindow, NotExtendShowsTheFittedSizeAndExtendTheWorkingSize) {
     State.NativeWidth = 80;
     State.NativeHeight = 192;
     SetMenuItemChecked(24, false);
-    SetMenuItemChecked(kMenuNotExtend, true);
+    SetMenuItemChecked(ids::kResolutionNotExtendItem, true);
     ConvertImage(&MainWindowDisplay());
     EXPECT_EQ(State.DisplayWidth, 80.0f);
     EXPECT_EQ(State.DisplayHeight, 106.0f);
     EXPECT_EQ(QueryImageWidth(kConvertedImage), 80);
     EXPECT_EQ(driver::Control(kConvertedView).Width, 84);
 
-    SetMenuItemChecked(kMenuNotExtend, false);
-    SetMenuItemChecked(kMenuExtendAuthentic, true);
+    SetMenuItemChecked(ids::kResolutionNotExtendItem, false);
+    SetMenuItemChecked(ids::kResolutionExtendItem, true);
     ConvertImage(&MainWindowDisplay());
     EXPECT_EQ(QueryImageWidth(kConvertedImage), 288);
     EXPECT_EQ(QueryImageHeight(kConvertedImage), 384);
@@ -172,7 +175,7 @@ TEST_F(EngineWindow, FitNeverReusesAnEarlierSize) {
     State.DisplayWidth = 0.0f;
     State.DisplayHeight = 0.0f;
     SetMenuItemChecked(24, false);
-    SetMenuItemChecked(kMenuNotExtend, true);
+    SetMenuItemChecked(ids::kResolutionNotExtendItem, true);
     ConvertImage(&MainWindowDisplay());
     EXPECT_EQ(QueryImageWidth(kConvertedImage), 320);
     EXPECT_EQ(QueryImageHeight(kConvertedImage), 125);
@@ -183,13 +186,13 @@ TEST_F(EngineWindow, StateMarkersFollowTheSettings) {
     SetPalette({{0, 0, 0}});
     State.SwapMode = 3;
     ConvertImage(&MainWindowDisplay());
-    EXPECT_EQ(driver::Control(5674).ImageId, kSetMarkerIcon);
+    EXPECT_EQ(driver::Control(5674).ImageId, ids::kSetMarkerImage);
     EXPECT_FALSE(driver::Control(5674).Hidden);
     EXPECT_EQ(driver::Control(7791).Kind, driver::ControlKind::None);
     State.SwapMode = 1;
     ConvertImage(&MainWindowDisplay());
     EXPECT_TRUE(driver::Control(5674).Hidden);
-    EXPECT_EQ(driver::Control(7791).ImageId, kUnsetMarkerIcon);
+    EXPECT_EQ(driver::Control(7791).ImageId, ids::kUnsetMarkerImage);
     EXPECT_EQ(driver::Control(7791).X, 754);
     // A marker never set is left alone.
     EXPECT_EQ(driver::Control(7789).Kind, driver::ControlKind::None);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "pictures/picture_fixtures.h"
-#include "platform/picture.h"
-#include "platform/test_driver.h"
+#include "pictures/picture.h"
 #include "shell/shell_fixture.h"
+#include "support/picture_fixtures.h"
+#include "support/test_driver.h"
 
 class FilesTest : public ShellTest {
 protected:

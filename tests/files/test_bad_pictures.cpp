@@ -19,7 +19,7 @@ Bytes Cut(const Bytes& bytes, std::size_t size) { return Bytes(bytes.begin(), by
 Bytes Encoded(const Picture& picture, ImageFormat format) {
     Bytes bytes;
     std::string error;
-    EncodePicture(picture, format, bytes, error);
+    EXPECT_TRUE(EncodePicture(picture, format, bytes, error)) << error;
     return bytes;
 }
 

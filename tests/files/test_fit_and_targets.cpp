@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/files.h"
-#include "platform/safe_write.h"
+#include "pictures/safe_write.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/files_fixture.h"
-#include "platform/numbers.h"
+#include "pictures/numbers.h"
 
 namespace {
 
@@ -267,7 +267,7 @@ TEST_F(PaletteFile, FilesThatAreNotPaletteTextAreRefused) {
     };
     const std::string two = PaletteText({{200, 100, 50}, {7, 8, 9}});
     std::string pngStart = "\x89PNG\r\n\x1A\n";
-    pngStart += std::string("\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 25);
+    pngStart += std::string("\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 21);
     struct Case {
         const char* Why;
         std::string Text;

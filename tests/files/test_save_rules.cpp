@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "files/files_fixture.h"
-#include "platform/safe_write.h"
+#include "pictures/safe_write.h"
 
 namespace {
 
@@ -33,6 +35,45 @@ struct stat Stat(const std::string& path) {
 
 mode_t Mode(const std::string& path) { return Stat(path).st_mode & 07777; }
 
+// In-place copies that break off: the next `BreakingCopies` copies into a target stop with an
+// input/output error once `BreakAfter` bytes are written. A copy starts at the file's first
+// byte, so a write at offset 0 begins the next one.
+int BreakingCopies = 0;
+std::int64_t BreakAfter = 0;
+std::int64_t CopyLimit = -1;  // of the copy under way; -1: none
+
+bool BreakingWriter(int fd, const char* data, std::size_t size) {
+    if (lseek(fd, 0, SEEK_CUR) == 0) {
+        CopyLimit = -1;
+        if (BreakingCopies > 0) {
+            --BreakingCopies;
+            CopyLimit = BreakAfter;
+        }
+    }
+    const std::int64_t written = lseek(fd, 0, SEEK_CUR);
+    std::size_t allowed = size;
+    if (CopyLimit >= 0) allowed = static_cast<std::size_t>(std::max<std::int64_t>(0, std::min<std::int64_t>(
+                                        static_cast<std::int64_t>(size), CopyLimit - written)));
+    while (allowed > 0) {
+        const ssize_t n = write(fd, data, allowed);
+        if (n < 0) return false;
+        data += n;
+        allowed -= static_cast<std::size_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    if (size > 0) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+void FailInPlaceCopies(int failures, std::int64_t afterBytes) {
+    BreakingCopies = failures;
+    BreakAfter = afterBytes;
+    UseInPlaceWriter(failures > 0 ? BreakingWriter : nullptr);
+}
+
 // A save through either command, the question answered Yes when it comes.
 enum class Command { Picture, Palette };
 
@@ -52,7 +93,7 @@ protected:
         driver::ClearShownDialogs();
     }
     void TearDown() override {
-        FailInPlaceCopiesForTesting(0, 0);
+        FailInPlaceCopies(0, 0);
         // A folder made read-only by a test is opened again, so that it can be removed.
         for (const auto& entry : fs::recursive_directory_iterator(folder.Folder())) {
             if (fs::is_directory(entry.symlink_status())) chmod(entry.path().c_str(), 0755);
@@ -272,7 +313,7 @@ TEST_F(SaveRules, AnInPlaceCopyThatBreaksOffLosesNothing) {
     WriteText(P("pic.png"), old);
     fs::create_hard_link(P("pic.png"), P("twin.png"));
 
-    FailInPlaceCopiesForTesting(1, 50);
+    FailInPlaceCopies(1, 50);
     SaveImage(P("pic.png"), 0, {true});
     ExpectOneNotice({P("pic.png"), "Input/output error", "the old content was written back"});
     EXPECT_EQ(ReadText(P("pic.png")), old);
@@ -280,7 +321,7 @@ TEST_F(SaveRules, AnInPlaceCopyThatBreaksOffLosesNothing) {
     EXPECT_EQ(Names(), (std::set<std::string>{"source.png", "pic.png", "twin.png"}));
 
     driver::ClearShownDialogs();
-    FailInPlaceCopiesForTesting(2, 50);
+    FailInPlaceCopies(2, 50);
     SaveImage(P("pic.png"), 0, {true});
     ExpectOneNotice({P("pic.png"), "could not be written back", "is kept in " + P(".mosswick-backup-")});
     std::set<std::string> names = Names();

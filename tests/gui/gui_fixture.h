@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gui.h"
-#include "platform/picture.h"
-#include "platform/test_driver.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
+#include "support/test_driver.h"
 
 class GuiTest : public ::testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
     }
 
     static void MakeImage(std::int64_t id, std::int64_t width, std::int64_t height, std::uint32_t color) {
-        CreateBlankImage(id, width, height);
+        EXPECT_TRUE(CreateBlankImage(id, width, height));
         Picture* p = GetNativeImageHandle(id);
         for (auto& px : p->Pixels) px = color;
     }

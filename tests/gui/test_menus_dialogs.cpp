@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "gui_fixture.h"
-#include "platform/gui_internal.h"
+#include "window/gui_internal.h"
 
 namespace fs = std::filesystem;
 
@@ -184,6 +184,16 @@ TEST_F(Dialogs, WithoutAnAnswerOffscreenDialogsCancelInsteadOfBlocking) {
     EXPECT_EQ(shown[3].Text, "<b>plain</b>");
 }
 
+TEST_F(Dialogs, ReleasingTheLayerDropsAnswersNotYetTaken) {
+    driver::AnswerNextFileDialog("/tmp/left-over.png", 1);
+    driver::AnswerNextMessageBox(true);
+    ReleasePlatform();
+    EXPECT_EQ(ShowOpenFileDialog("Load Image", "", "PNG|*.png|BMP|*.bmp"), "");
+    EXPECT_EQ(GetChosenFilterIndex(), -1);
+    EXPECT_FALSE(ShowMessageBox("Question", "Overwrite file?"));
+    EXPECT_EQ(driver::ShownDialogs().size(), 2u);  // still recorded
+}
+
 TEST_F(Dialogs, MessageBoxAnswersInOrder) {
     driver::AnswerNextMessageBox(false);
     driver::AnswerNextMessageBox(true);
@@ -242,7 +252,7 @@ TEST_P(DialogFilters, EachFilterIsListedOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogFilters, ::testing::ValuesIn(kFilterCases),
-                         [](const ::testing::TestParamInfo<FilterCase>& info) { return info.param.Name; });
+                         [](const ::testing::TestParamInfo<FilterCase>& param) { return param.param.Name; });
 
 // The start folder of file dialogs, with a home folder of the test's own.
 class DialogFolders : public GuiTest {

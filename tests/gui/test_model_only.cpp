@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 
-#include "platform/gui.h"
-#include "platform/picture.h"
-#include "platform/test_driver.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
+#include "support/test_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ void Count() { ++calls; }
 
 void ModelOnlyThenStart() {
     CHECK_OR_EXIT(!PlatformStarted(), 2);
-    CreateBlankImage(1, 10, 8);
+    EXPECT_TRUE(CreateBlankImage(1, 10, 8));
     CreateWindowFrame(0, 5, 6, 300, 200, "Model", WindowMinimizeBox);
     CreateIconMenuBar(1, 0);
     AddMenuTitle(" File ");

@@ -7,7 +7,7 @@
 #include <QScrollBar>
 
 #include "gui_fixture.h"
-#include "platform/gui_internal.h"
+#include "window/gui_internal.h"
 
 using driver::ControlKind;
 

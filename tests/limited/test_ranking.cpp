@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     2, {24, 2}},
         RankingCase{"ThreeWayTieInside", {4, 9, 4, 1, 4, 9}, 6, {6, 2, 5, 3, 1, 4}},
         RankingCase{"SingleEntry", {11}, 2, {1, 0}}),
-    [](const ::testing::TestParamInfo<RankingCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<RankingCase>& test) { return std::string(test.param.Name); });
 
 TEST(RankEntriesByUsage, SortedCountsAreTheCountsDescendingThenZero) {
     const EntryRanking ranking = RankEntriesByUsage(std::vector<Int>{5, 40, 1, 17, 9, 40}, 2);

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "palette_helpers.h"
-#include "platform/numbers.h"
+#include "pictures/numbers.h"
+#include "support/scripted_random.h"
 
 namespace {
 

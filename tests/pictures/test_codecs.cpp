@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pictures/picture_fixtures.h"
-#include "platform/picture.h"
+#include "pictures/picture.h"
+#include "support/picture_fixtures.h"
 
 using fixtures::Bytes;
 
@@ -384,6 +384,25 @@ TEST_F(PictureFiles, BmpVariantsAreRead) {
         s.StoredRows = {{0x00, 0x7C, 0x1F, 0x00}};  // 0x7C00 red, 0x001F blue
         cases.push_back({"16 bit", s, 2, 1, {red, blue}});
     }
+    {
+        // The OS/2 1.x form: a 12-byte header with 16-bit sizes, rows bottom-up, palette
+        // entries of 3 bytes B, G, R.
+        fixtures::BmpSpec s;
+        s.HeaderSize = 12;
+        s.Width = 3;
+        s.Height = 2;
+        s.StoredRows = {{3, 2, 1, 6, 5, 4, 9, 8, 7}, {0, 0, 255, 0, 255, 0, 255, 0, 0}};
+        cases.push_back({"24 bit, 12-byte header", s, 3, 2,
+                         {red, green, blue, PackColor(1, 2, 3), PackColor(4, 5, 6), PackColor(7, 8, 9)}});
+        fixtures::BmpSpec p;
+        p.HeaderSize = 12;
+        p.Width = 5;
+        p.Height = 1;
+        p.BitsPerPixel = 4;
+        p.Palette = {grey, red, green, blue};
+        p.StoredRows = {{0x01, 0x23, 0x40}};  // index 4 is past the palette's end: black
+        cases.push_back({"4 bit, 12-byte header", p, 5, 1, {grey, red, green, blue, 0u}});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const Picture p = Decode(fixtures::MakeBmp(c.Spec));
@@ -404,7 +423,7 @@ TEST_F(PictureFiles, GreyJpegBecomesGreyRgb) {
             const std::uint32_t c = p.At(x, y);
             EXPECT_EQ(ColorRed(c), ColorGreen(c));
             EXPECT_EQ(ColorRed(c), ColorBlue(c));
-            EXPECT_NEAR(ColorRed(c), x < 8 ? 40 : 200, 6) << x << "," << y;
+            EXPECT_NEAR(static_cast<double>(ColorRed(c)), x < 8 ? 40 : 200, 6) << x << "," << y;
         }
     }
 }
@@ -443,14 +462,14 @@ Bytes Cut(Bytes b, std::size_t keep) {
 Bytes NoisyPng(int w, int h) {
     std::vector<std::uint8_t> out;
     std::string error;
-    EncodePicture(fixtures::NoisyPicture(w, h), ImageFormatPng, out, error);
+    EXPECT_TRUE(EncodePicture(fixtures::NoisyPicture(w, h), ImageFormatPng, out, error)) << error;
     return out;
 }
 
 Bytes NoisyEncoded(ImageFormat format, int w, int h) {
     std::vector<std::uint8_t> out;
     std::string error;
-    EncodePicture(fixtures::NoisyPicture(w, h), format, out, error);
+    EXPECT_TRUE(EncodePicture(fixtures::NoisyPicture(w, h), format, out, error)) << error;
     return out;
 }
 
@@ -488,6 +507,20 @@ TEST_F(PictureFiles, BrokenInputsFailCleanlyAndLeaveTheImageAlone) {
     const Bytes j2k = fixtures::MakeJpeg2000(32, 32, 3, 8, j2kSamples);
     Bytes badCrc = png;
     badCrc[png.size() / 2] ^= 0x55;  // inside the IDAT data
+    // The file ends with IEND (12 bytes); before it, the IDAT chunk's checksum.
+    Bytes badIdatChecksum = png;
+    badIdatChecksum[png.size() - 13] ^= 0x01;
+    // The picture was found whole in this form by a fuzzer: a 3 by 3 interlaced picture of
+    // 16-bit grey and alpha whose IDAT chunk claims 32808 bytes, far more than the file
+    // holds, although its rows are all there. libpng was once stopped inside a row
+    // callback here and ran on for ever.
+    const Bytes idatPastTheEnd = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
+        0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x03, 0x10, 0x04, 0x00, 0x00, 0x01, 0xdb, 0xb6, 0x91, 0xe1, 0x00,
+        0x00, 0x80, 0x28, 0x49, 0x44, 0x41, 0x54, 0x08, 0x99, 0x05, 0xc1, 0x01, 0x0d, 0x00, 0x30, 0x0c, 0xc3,
+        0xb0, 0xe8, 0x08, 0xaa, 0x21, 0x18, 0x88, 0x02, 0x1c, 0xf3, 0xdc, 0x26, 0xab, 0xe8, 0x94, 0xac, 0xea,
+        0x94, 0x03, 0x1e, 0x00, 0x59, 0x3d, 0x40, 0xa7, 0x1f, 0x49, 0xb3, 0x0e, 0x59, 0x1e, 0x63, 0xca, 0x3b,
+        0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
     struct Case {
         const char* Name;
@@ -498,6 +531,9 @@ TEST_F(PictureFiles, BrokenInputsFailCleanlyAndLeaveTheImageAlone) {
         {"truncated PNG", Cut(png, png.size() / 2), damaged},
         {"PNG signature and IHDR only", Cut(png, 33), damaged},
         {"PNG with a damaged IDAT", badCrc, damaged},
+        {"PNG whose last IDAT has a wrong checksum", badIdatChecksum, damaged},
+        {"PNG cut before its last IDAT's checksum", Cut(png, png.size() - 16), damaged},
+        {"PNG whose rows are all there but whose IDAT runs past the end", idatPastTheEnd, damaged},
         {"truncated JPEG", Cut(jpeg, jpeg.size() / 2), damaged},
         {"JPEG start marker only", Bytes{0xFF, 0xD8, 0xFF}, damaged},
         {"truncated BMP", Cut(bmp, bmp.size() - 10), damaged},
@@ -533,6 +569,23 @@ TEST_F(PictureFiles, BrokenInputsFailCleanlyAndLeaveTheImageAlone) {
         // The same bytes from memory.
         EXPECT_FALSE(LoadEmbeddedImage(kImage, c.Data.data(), c.Data.size()));
         ExpectPixels(*GetNativeImageHandle(kImage), 2, 2, kept.Pixels);
+    }
+}
+
+TEST_F(PictureFiles, WhatFollowsThePngImageDataIsNeverRead) {
+    const Picture noisy = fixtures::NoisyPicture(9, 5);
+    const Bytes png = NoisyPng(9, 5);
+    // IEND replaced by a chunk with a broken checksum and then random bytes, or cut off.
+    Bytes brokenAfter = Cut(png, png.size() - 12);
+    const Bytes text = {0, 0, 0, 4, 't', 'E', 'X', 't', 'a', 'b', 'c', 'd', 1, 2, 3, 4};
+    brokenAfter.insert(brokenAfter.end(), text.begin(), text.end());
+    const Bytes noise = RandomBytes(200, 4);
+    brokenAfter.insert(brokenAfter.end(), noise.begin(), noise.end());
+    for (const Bytes& bytes : {brokenAfter, Cut(png, png.size() - 12)}) {
+        Picture picture;
+        std::string error;
+        ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), picture, error)) << error;
+        EXPECT_EQ(picture.Pixels, noisy.Pixels);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/large_pages.h"
+#include "pictures/large_pages.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "pictures/picture_fixtures.h"
-#include "platform/picture.h"
+#include "pictures/picture.h"
+#include "support/picture_fixtures.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(Resize, UnchangedSizeIsAnExactCopy) {
     EXPECT_EQ(ResizeSmooth(p, 7, 5).Pixels, p.Pixels);
     EXPECT_EQ(ResizeNearest(p, 7, 5).Pixels, p.Pixels);
     SetImage(3, p);
-    ScaleImageSmooth(3, 7, 5);
+    EXPECT_TRUE(ScaleImageSmooth(3, 7, 5));
     EXPECT_EQ(GetNativeImageHandle(3)->Pixels, p.Pixels);
     FreeAllImages();
 }
@@ -75,9 +75,9 @@ TEST(Resize, NearestPicksTheSampleUnderEachCentre) {
               (std::vector<std::uint32_t>{Grey(1), Grey(1), Grey(2), Grey(2), Grey(2), Grey(1), Grey(1), Grey(2), Grey(2), Grey(2)}));
 
     SetImage(4, q);
-    ScaleImageWithMode(4, 4, 1, 1);
+    EXPECT_TRUE(ScaleImageWithMode(4, 4, 1, 1));
     EXPECT_EQ(GetNativeImageHandle(4)->Pixels, (std::vector<std::uint32_t>{Grey(1), Grey(1), Grey(2), Grey(2)}));
-    ScaleImageWithMode(4, 2, 1, 0);
+    EXPECT_TRUE(ScaleImageWithMode(4, 2, 1, 0));
     EXPECT_EQ(GetNativeImageHandle(4)->Pixels, (std::vector<std::uint32_t>{Grey(1), Grey(2)}));
     FreeAllImages();
 }
@@ -87,12 +87,12 @@ TEST(Resize, SizesBelowOneOrBeyondTheLimitDoNothing) {
     SetImage(5, p);
     for (auto [w, h] : {std::pair<std::int64_t, std::int64_t>{0, 3}, {3, 0}, {-1, 5}, {5, -1},
                         {std::numeric_limits<std::int64_t>::max(), 2}, {200000, 200000}}) {
-        ScaleImageSmooth(5, w, h);
-        ScaleImageWithMode(5, w, h, 1);
+        EXPECT_FALSE(ScaleImageSmooth(5, w, h));
+        EXPECT_FALSE(ScaleImageWithMode(5, w, h, 1));
         EXPECT_EQ(QueryImageWidth(5), 3);
         EXPECT_EQ(GetNativeImageHandle(5)->Pixels, p.Pixels);
     }
-    ScaleImageSmooth(77, 10, 10);  // no such image
+    EXPECT_FALSE(ScaleImageSmooth(77, 10, 10));  // no such image
     EXPECT_FALSE(ImageExists(77));
     FreeAllImages();
 }
@@ -100,7 +100,7 @@ TEST(Resize, SizesBelowOneOrBeyondTheLimitDoNothing) {
 // ---- drawing ---------------------------------------------------------------------------
 
 TEST_F(Drawing, PixelsOutsideTheTargetReadZeroAndAreNotWritten) {
-    CreateBlankImage(3, 4, 3);
+    EXPECT_TRUE(CreateBlankImage(3, 4, 3));
     ASSERT_TRUE(BeginImageDrawing(3));
     WritePixel(1, 2, PackColor(1, 2, 3));
     EXPECT_EQ(ReadPixel(1, 2), PackColor(1, 2, 3));
@@ -119,7 +119,7 @@ TEST_F(Drawing, PixelsOutsideTheTargetReadZeroAndAreNotWritten) {
 }
 
 TEST_F(Drawing, RectanglesAreClipped) {
-    CreateBlankImage(3, 4, 3);
+    EXPECT_TRUE(CreateBlankImage(3, 4, 3));
     ASSERT_TRUE(BeginImageDrawing(3));
     FillRectangle(-2, 1, 4, 5, Grey(9));  // covers x 0..1, y 1..2
     const std::int64_t big = std::numeric_limits<std::int64_t>::max();
@@ -131,7 +131,7 @@ TEST_F(Drawing, RectanglesAreClipped) {
 }
 
 TEST_F(Drawing, CirclesCoverTheDiscAroundTheirCentre) {
-    CreateBlankImage(3, 5, 5);
+    EXPECT_TRUE(CreateBlankImage(3, 5, 5));
     ASSERT_TRUE(BeginImageDrawing(3));
     DrawFilledCircle(2, 2, 1, Grey(50));
     const Picture& p = *GetNativeImageHandle(3);
@@ -149,7 +149,7 @@ TEST_F(Drawing, CirclesCoverTheDiscAroundTheirCentre) {
 // The random swatches of the palette strip: a 2 by 23 image, gradient mode, the random colour
 // as background, foreground left white, box over the whole image, a circle of radius 30.
 TEST_F(Drawing, BoxGradientOfASwatchBlendsFromWhiteAtTheEdges) {
-    CreateBlankImage(3, 2, 23);
+    EXPECT_TRUE(CreateBlankImage(3, 2, 23));
     ASSERT_TRUE(BeginImageDrawing(3));
     SetDrawMode(DrawModeGradient);
     SetBackgroundColor(PackColor(0, 0, 0));
@@ -173,7 +173,7 @@ TEST_F(Drawing, BoxGradientOfASwatchBlendsFromWhiteAtTheEdges) {
 }
 
 TEST_F(Drawing, GradientOutsideTheBoxIsTheForegroundAndDrawingStartsPlain) {
-    CreateBlankImage(3, 8, 6);
+    EXPECT_TRUE(CreateBlankImage(3, 8, 6));
     ASSERT_TRUE(BeginImageDrawing(3));
     SetDrawMode(DrawModeGradient);
     SetForegroundColor(PackColor(200, 0, 255));
@@ -200,13 +200,13 @@ TEST_F(Drawing, GradientOutsideTheBoxIsTheForegroundAndDrawingStartsPlain) {
 }
 
 TEST_F(Drawing, AReplacedTargetIsNeverWrittenThroughAStaleHandle) {
-    CreateBlankImage(3, 2, 2);
+    EXPECT_TRUE(CreateBlankImage(3, 2, 2));
     ASSERT_TRUE(BeginImageDrawing(3));
     FreeImage(3);
     WritePixel(0, 0, 0xFFFFFF);
     FillRectangle(0, 0, 5, 5, 0xFFFFFF);
     EXPECT_EQ(ReadPixel(0, 0), 0u);
-    CreateBlankImage(3, 1, 1);
+    EXPECT_TRUE(CreateBlankImage(3, 1, 1));
     WritePixel(1, 1, 0xFFFFFF);  // outside the new, smaller picture
     WritePixel(0, 0, 0x123456);
     EXPECT_EQ(GetNativeImageHandle(3)->At(0, 0), 0x123456u);
@@ -218,10 +218,10 @@ namespace {
 
 TEST(BlankImages, SizesBeyondTheLimitGiveAnEmptyPictureWithoutOverflow) {
     const std::int64_t big = std::int64_t{1} << 40;
-    CreateBlankImage(9, big, big);  // the product would overflow 64 bits
+    EXPECT_FALSE(CreateBlankImage(9, big, big));  // the product would overflow 64 bits
     EXPECT_TRUE(ImageExists(9));
     EXPECT_EQ(QueryImageWidth(9), 0);
-    CreateBlankImage(9, 3, 2);
+    EXPECT_TRUE(CreateBlankImage(9, 3, 2));
     EXPECT_EQ(QueryImageWidth(9), 3);
     EXPECT_EQ(GetNativeImageHandle(9)->Pixels, std::vector<std::uint32_t>(6, 0u));
     FreeAllImages();

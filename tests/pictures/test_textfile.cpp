@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "pictures/picture_fixtures.h"
-#include "platform/textfile.h"
+#include "pictures/textfile.h"
+#include "support/picture_fixtures.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "app/main_window.h"
 #include "app/shell.h"
 #include "state/state.h"
-#include "platform/gui.h"
-#include "platform/picture.h"
-#include "platform/test_driver.h"
+#include "window/gui.h"
+#include "pictures/picture.h"
+#include "support/test_driver.h"
 
 // Runs `action` once, from inside the window system's event handling, as soon as the
 // control exists: the way to act while a window runs its own blocking loop.

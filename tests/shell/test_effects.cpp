@@ -135,8 +135,8 @@ TEST_P(EffectBoxTest, LevelStaysInRangeWhenTheBarWasSetBeyondIt) {
     EXPECT_LE(State.*entry.Level, 81);
 }
 
-INSTANTIATE_TEST_SUITE_P(Effects, EffectBoxTest, ::testing::ValuesIn(kEffects), [](const auto& info) {
-    std::string name = info.param.Caption;
+INSTANTIATE_TEST_SUITE_P(Effects, EffectBoxTest, ::testing::ValuesIn(kEffects), [](const auto& test) {
+    std::string name = test.param.Caption;
     std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
     return name;
 });

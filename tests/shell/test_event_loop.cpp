@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, OptionGroupTest,
                                            GroupCase{"PixelColor", 407, 410, &ProgramState::PixelColorMode, 406},
                                            GroupCase{"Corruption", 1008, 1012, &ProgramState::CorruptionLevel,
                                                      1008}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 TEST_F(ShellTest, GridThreeAndMimicTv) {
     Choose(403);

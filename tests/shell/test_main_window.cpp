@@ -159,8 +159,8 @@ TEST_F(ShellTest, WindowStoredAtMinusOneIsCentredWithFirstTitle) {
 }
 
 TEST_F(ShellTest, RebuildWithPictureShowsBothViews) {
-    CreateBlankImage(1, 300, 200);
-    CreateBlankImage(2, 300, 200);
+    EXPECT_TRUE(CreateBlankImage(1, 300, 200));
+    EXPECT_TRUE(CreateBlankImage(2, 300, 200));
     State.ImageLoaded = 1;
     State.WorkingWidth = 300;
     State.WorkingHeight = 200;
@@ -182,7 +182,7 @@ TEST_F(ShellTest, RebuildWithPictureShowsBothViews) {
 }
 
 TEST_F(ShellTest, RebuildWithoutAcceptedPictureShowsPlaceholdersEvenWithConvertedImage) {
-    CreateBlankImage(2, 300, 200);
+    EXPECT_TRUE(CreateBlankImage(2, 300, 200));
     State.ImageLoaded = 0;
     BuildMainWindow();
     EXPECT_EQ(driver::Control(2).Kind, ControlKind::None);
@@ -273,8 +273,8 @@ TEST_F(ShellTest, ViewsOfTheMainWindowTakeTheSizesOfTheirPictures) {
         EXPECT_EQ(driver::Control(s.Id).Width, s.W) << s.Id;
         EXPECT_EQ(driver::Control(s.Id).Height, s.H) << s.Id;
     }
-    CreateBlankImage(1, 300, 200);
-    CreateBlankImage(2, 256, 192);  // a converted picture fitted by "Not Extend"
+    EXPECT_TRUE(CreateBlankImage(1, 300, 200));
+    EXPECT_TRUE(CreateBlankImage(2, 256, 192));  // a converted picture fitted by "Not Extend"
     State.ImageLoaded = 1;
     State.WorkingWidth = 300;
     State.WorkingHeight = 200;

@@ -251,7 +251,7 @@ protected:
     // Loads a small picture through "Load Image ".
     std::string LoadSmallPicture() {
         constexpr std::int64_t kScratch = 9000;
-        CreateBlankImage(kScratch, 4, 3);
+        EXPECT_TRUE(CreateBlankImage(kScratch, 4, 3));
         const std::string path = (folder_ / "small.png").string();
         EXPECT_TRUE(WriteImageFile(kScratch, path, ImageFormatPng));
         FreeImage(kScratch);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "palettes/catalogue.h"
-#include "platform/numbers.h"
+#include "pictures/numbers.h"
 #include "state/state.h"
 
 namespace {

@@ -1,0 +1,458 @@
+// JPEG reader and writer on libjpeg. The library's error_exit would end the process; ours
+// records the failure and longjmps back. Every call that can fail runs inside a small
+// function holding the setjmp, and all C++ objects live in the caller's context.
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+
+#include <jpeglib.h>  // before jerror.h, whose list depends on the library's settings
+
+#include <jerror.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "pictures/picture_codecs.h"
+
+namespace picture_codecs {
+namespace {
+
+// A progressive JPEG with more scans than this is refused: every scan walks the whole
+// picture again, so a few bytes per scan could keep the reader busy for minutes. Real
+// pictures have a dozen scans at most.
+constexpr int kMaxJpegScans = 1000;
+
+struct JpegError {
+    jpeg_error_mgr Manager;  // first member: libjpeg hands us a pointer to it
+    std::jmp_buf Jump;
+    int ExitCode = 0;         // the message code of the failure that ended the work
+    bool EndedEarly = false;  // the file ended before its end marker
+    bool TooManyScans = false;
+};
+
+[[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    err->ExitCode = err->Manager.msg_code;
+    std::longjmp(err->Jump, 1);
+}
+
+// Warnings are silent, but some say that the image data is incomplete, where libjpeg would
+// go on and fill the rest of the picture with grey: that picture is refused at once. The
+// end of the file alone is only noted: libjpeg also reports it when nothing but the end
+// marker is missing after complete data; when data was still needed, the decoder then
+// meets the end (a marker) in the middle of its data, which is reported as well.
+void JpegEmitMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    switch (err->Manager.msg_code) {
+        case JWRN_JPEG_EOF:
+            err->EndedEarly = true;
+            break;
+        case JWRN_HIT_MARKER:
+        case JWRN_MUST_RESYNC:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_ARITH_BAD_CODE:
+            std::longjmp(err->Jump, 1);  // refused as damaged
+        default:
+            break;
+    }
+}
+
+void JpegOutputMessage(j_common_ptr) {}
+
+void InstallErrorManager(JpegError& err) {
+    jpeg_std_error(&err.Manager);
+    err.Manager.error_exit = JpegErrorExit;
+    err.Manager.emit_message = JpegEmitMessage;
+    err.Manager.output_message = JpegOutputMessage;
+}
+
+// Stops a file with too many scans while libjpeg reads them (the marker walk below
+// refuses such files first; this holds should the two ever count differently).
+void JpegProgressMonitor(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
+        auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+        err->TooManyScans = true;
+        std::longjmp(err->Jump, 1);
+    }
+}
+
+struct JpegReadContext {
+    jpeg_decompress_struct Info;
+    JpegError Error;
+    jpeg_progress_mgr Progress;
+    bool Created = false;
+    bool MultipleScans = false;  // libjpeg keeps every coefficient of the picture
+    std::vector<std::uint8_t> Row;
+};
+
+enum class HeaderResult { Ok, Failed, UnsupportedKind };
+
+HeaderResult ReadJpegHeader(JpegReadContext& ctx, const std::uint8_t* data, std::size_t size) {
+    if (setjmp(ctx.Error.Jump)) {
+        const int code = ctx.Error.ExitCode;
+        return code == JERR_BAD_PRECISION || code == JERR_SOF_UNSUPPORTED ? HeaderResult::UnsupportedKind
+                                                                          : HeaderResult::Failed;
+    }
+    jpeg_create_decompress(&ctx.Info);
+    ctx.Created = true;
+    jpeg_mem_src(&ctx.Info, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&ctx.Info, TRUE) != JPEG_HEADER_OK) return HeaderResult::Failed;
+    ctx.MultipleScans = jpeg_has_multiple_scans(&ctx.Info);
+    switch (ctx.Info.jpeg_color_space) {
+        case JCS_GRAYSCALE:
+        case JCS_YCbCr:
+        case JCS_RGB:
+            ctx.Info.out_color_space = JCS_RGB;
+            return HeaderResult::Ok;
+        case JCS_CMYK:
+        case JCS_YCCK:
+            // libjpeg turns YCCK into CMYK; the step to RGB is ours.
+            ctx.Info.out_color_space = JCS_CMYK;
+            return HeaderResult::Ok;
+        default:
+            return HeaderResult::UnsupportedKind;
+    }
+}
+
+// ---- the scans, counted from the file's markers before libjpeg reads them ----------------
+
+struct JpegScans {
+    int Count = 0;
+    bool TooMany = false;
+    // A scan holds fewer bytes than its blocks need at the least, or a component never
+    // receives its data: the file was cut, or its header lies about the picture's size.
+    bool Incomplete = false;
+};
+
+std::uint32_t ReadU16(const std::uint8_t* p) { return (static_cast<std::uint32_t>(p[0]) << 8) | p[1]; }
+
+// Walks the markers after the header libjpeg has read: counts the scans and measures the
+// entropy-coded data of each. With Huffman codes every block takes at least one bit for its
+// DC difference, and in a sequential scan one more for its first AC code; a scan with fewer
+// bytes than that, or a component that no scan starts, means missing data. (Arithmetic
+// coding can take less than a bit per block; there only the components are checked.)
+JpegScans WalkJpegScans(const std::uint8_t* data, std::size_t size, const jpeg_decompress_struct& info) {
+    JpegScans scans;
+    const int components = info.num_components;
+    bool started[MAX_COMPONENTS] = {};
+    std::size_t at = 2;
+    while (at < size) {
+        if (data[at] != 0xFF) {  // stray bytes before a marker: libjpeg skips them too
+            ++at;
+            continue;
+        }
+        while (at < size && data[at] == 0xFF) ++at;  // fill bytes
+        if (at >= size) break;
+        const std::uint8_t code = data[at++];
+        if (code == 0xD9) break;  // end of image
+        if (code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD8)) continue;  // no segment
+        if (at + 2 > size) break;
+        const std::size_t length = ReadU16(data + at);
+        if (length < 2 || length > size - at) break;  // libjpeg reports the damage itself
+        const std::uint8_t* segment = data + at;
+        at += length;
+        if (code != 0xDA) continue;
+
+        if (++scans.Count > kMaxJpegScans) {
+            scans.TooMany = true;
+            return scans;
+        }
+        // The entropy-coded data runs to the next marker that is not a restart marker.
+        const std::size_t begin = at;
+        while (at < size) {
+            const void* mark = std::memchr(data + at, 0xFF, size - at);
+            if (mark == nullptr) {
+                at = size;
+                break;
+            }
+            at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - data);
+            if (at + 1 >= size) {
+                at = size;
+                break;
+            }
+            const std::uint8_t next = data[at + 1];
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                at += 2;
+            } else if (next == 0xFF) {
+                ++at;
+            } else {
+                break;
+            }
+        }
+        const std::uint64_t bytes = at - begin;
+
+        const int inScan = length >= 3 ? segment[2] : 0;
+        if (length < static_cast<std::size_t>(6 + 2 * inScan)) continue;  // libjpeg refuses it
+        const int spectralStart = segment[3 + 2 * inScan];
+        const int highBit = segment[5 + 2 * inScan] >> 4;
+        const bool startsBlocks = !info.progressive_mode || (spectralStart == 0 && highBit == 0);
+        const std::uint64_t bitsPerBlock = info.progressive_mode ? 1 : 2;
+        std::uint64_t neededBits = 0;
+        for (int i = 0; i < inScan; ++i) {
+            const int id = segment[3 + 2 * i];
+            for (int c = 0; c < components; ++c) {
+                const jpeg_component_info& comp = info.comp_info[c];
+                if (comp.component_id != id) continue;
+                if (startsBlocks) {
+                    started[c] = true;
+                    neededBits += bitsPerBlock * comp.width_in_blocks * comp.height_in_blocks;
+                }
+                break;
+            }
+        }
+        if (!info.arith_code && bytes * 8 < neededBits) scans.Incomplete = true;
+    }
+    for (int c = 0; c < components; ++c) {
+        if (!started[c]) scans.Incomplete = true;
+    }
+    return scans;
+}
+
+// ---- memory -------------------------------------------------------------------------------
+
+// What decoding at the output size libjpeg has computed takes: the coefficients of the
+// whole picture when it has several scans, libjpeg's row buffers (a generous guess), and
+// our picture with its row.
+struct JpegMemory {
+    std::int64_t Library = 0;
+    std::int64_t Picture = 0;
+    std::int64_t Total() const { return Library + Picture; }
+};
+
+JpegMemory EstimateJpegMemory(const JpegReadContext& ctx) {
+    const jpeg_decompress_struct& info = ctx.Info;
+    JpegMemory memory;
+    if (ctx.MultipleScans) {
+        for (int c = 0; c < info.num_components; ++c) {
+            const jpeg_component_info& comp = info.comp_info[c];
+            const std::int64_t across = (comp.width_in_blocks + comp.h_samp_factor - 1) / comp.h_samp_factor;
+            const std::int64_t down = (comp.height_in_blocks + comp.v_samp_factor - 1) / comp.v_samp_factor;
+            memory.Library += across * comp.h_samp_factor * down * comp.v_samp_factor *
+                              static_cast<std::int64_t>(sizeof(JBLOCK));
+        }
+    }
+    memory.Library += 64 * static_cast<std::int64_t>(info.image_width) * info.num_components + (std::int64_t{1} << 20);
+    const std::int64_t pixels = static_cast<std::int64_t>(info.output_width) * info.output_height;
+    memory.Picture = pixels * static_cast<std::int64_t>(sizeof(std::uint32_t)) +
+                     static_cast<std::int64_t>(info.output_width) * 4;
+    return memory;
+}
+
+// Chooses the largest of the scales 8/8, 4/8, 2/8 and 1/8 at which the picture fits the
+// budget; false when none does.
+bool ChooseJpegScale(JpegReadContext& ctx, std::int64_t budget, JpegMemory& memory) {
+    if (setjmp(ctx.Error.Jump)) return false;
+    for (unsigned eighths : {8u, 4u, 2u, 1u}) {
+        ctx.Info.scale_num = eighths;
+        ctx.Info.scale_denom = 8;
+        jpeg_calc_output_dimensions(&ctx.Info);
+        memory = EstimateJpegMemory(ctx);
+        if (memory.Total() <= budget) return true;
+    }
+    return false;
+}
+
+bool StartJpegDecompress(JpegReadContext& ctx) {
+    if (setjmp(ctx.Error.Jump)) return false;
+    jpeg_start_decompress(&ctx.Info);
+    return ctx.Info.output_components == (ctx.Info.out_color_space == JCS_CMYK ? 4 : 3);
+}
+
+// CMYK to RGB: each of red, green and blue is what its ink and the black ink leave of the
+// white. Adobe's programs store the inks inverted (0 full ink), and mark their files.
+std::uint32_t CmykToRgb(const JSAMPLE* cmyk, bool inverted) {
+    const std::uint32_t k = inverted ? cmyk[3] : 255u - cmyk[3];
+    std::uint32_t rgb[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::uint32_t left = inverted ? cmyk[i] : 255u - cmyk[i];
+        // Rounded to nearest; 255 is odd, so no product lies half way.
+        rgb[i] = (left * k + 127) / 255;
+    }
+    return PackColor(rgb[0], rgb[1], rgb[2]);
+}
+
+bool ReadJpegRows(JpegReadContext& ctx, Picture& picture) {
+    if (setjmp(ctx.Error.Jump)) return false;
+    JSAMPROW row = ctx.Row.data();
+    const bool cmyk = ctx.Info.out_color_space == JCS_CMYK;
+    const bool inverted = ctx.Info.saw_Adobe_marker;
+    while (ctx.Info.output_scanline < ctx.Info.output_height) {
+        const std::int64_t y = ctx.Info.output_scanline;
+        if (jpeg_read_scanlines(&ctx.Info, &row, 1) != 1) return false;
+        std::uint32_t* dst = picture.Pixels.data() + y * picture.Width;
+        if (cmyk) {
+            for (std::int64_t x = 0; x < picture.Width; ++x) dst[x] = CmykToRgb(row + 4 * x, inverted);
+        } else {
+            for (std::int64_t x = 0; x < picture.Width; ++x) {
+                dst[x] = PackColor(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+            }
+        }
+    }
+    return true;
+}
+
+// Every row is in. A file that ended without its end marker is still complete, unless it is
+// progressive and its last scans are missing: some coefficient never received all its bits.
+bool JpegDataComplete(const JpegReadContext& ctx) {
+    if (!ctx.Error.EndedEarly || !ctx.Info.progressive_mode || ctx.Info.coef_bits == nullptr) return true;
+    for (int c = 0; c < ctx.Info.num_components; ++c) {
+        for (int k = 0; k < DCTSIZE2; ++k) {
+            if (ctx.Info.coef_bits[c][k] != 0) return false;
+        }
+    }
+    return true;
+}
+
+struct JpegWriteContext {
+    jpeg_compress_struct Info;
+    JpegError Error;
+    bool Created = false;
+    unsigned char* Buffer = nullptr;
+    unsigned long BufferSize = 0;
+    std::vector<std::uint8_t> Row;
+};
+
+bool WriteJpeg(JpegWriteContext& ctx, const Picture& picture) {
+    if (setjmp(ctx.Error.Jump)) return false;
+    jpeg_create_compress(&ctx.Info);
+    ctx.Created = true;
+    jpeg_mem_dest(&ctx.Info, &ctx.Buffer, &ctx.BufferSize);
+    ctx.Info.image_width = static_cast<JDIMENSION>(picture.Width);
+    ctx.Info.image_height = static_cast<JDIMENSION>(picture.Height);
+    ctx.Info.input_components = 3;
+    ctx.Info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&ctx.Info);
+    jpeg_set_quality(&ctx.Info, 70, TRUE);
+    jpeg_start_compress(&ctx.Info, TRUE);
+    JSAMPROW row = ctx.Row.data();
+    for (std::int64_t y = 0; y < picture.Height; ++y) {
+        const std::uint32_t* src = picture.Pixels.data() + y * picture.Width;
+        for (std::int64_t x = 0; x < picture.Width; ++x) {
+            row[3 * x] = static_cast<JSAMPLE>(ColorRed(src[x]));
+            row[3 * x + 1] = static_cast<JSAMPLE>(ColorGreen(src[x]));
+            row[3 * x + 2] = static_cast<JSAMPLE>(ColorBlue(src[x]));
+        }
+        jpeg_write_scanlines(&ctx.Info, &row, 1);
+    }
+    jpeg_finish_compress(&ctx.Info);
+    return true;
+}
+
+}  // namespace
+
+bool LooksLikeJpeg(const std::uint8_t* data, std::size_t size) {
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
+                std::int64_t maxPixels) {
+    return DecodeJpegWithBudget(data, size, out, error, maxPixels, kDecodeMemoryBudget);
+}
+
+bool DecodeJpegWithBudget(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
+                          std::int64_t maxPixels, std::int64_t memoryBudget) {
+    if (!LooksLikeJpeg(data, size)) {
+        error = kNotAPicture;
+        return false;
+    }
+    JpegReadContext ctx;
+    InstallErrorManager(ctx.Error);
+    ctx.Info.err = &ctx.Error.Manager;
+    ctx.Progress.progress_monitor = JpegProgressMonitor;
+
+    bool ok = false;
+    Picture picture;
+    JpegMemory memory;
+    const HeaderResult header = ReadJpegHeader(ctx, data, size);
+    if (header == HeaderResult::Failed) {
+        error = kDamaged;
+    } else if (header == HeaderResult::UnsupportedKind) {
+        error = kUnsupportedKind;
+    } else if (!CheckPictureSize(ctx.Info.image_width, ctx.Info.image_height, maxPixels, error)) {
+        // error set
+    } else if (const JpegScans scans = WalkJpegScans(data, size, ctx.Info); scans.TooMany) {
+        error = kTooManyScans;
+    } else if (scans.Incomplete) {
+        error = kDamaged;
+    } else if (!ChooseJpegScale(ctx, memoryBudget, memory)) {
+        error = kOutOfMemory;
+    } else {
+        // libjpeg's own limit for its buffers: what the picture leaves of the budget. A
+        // smaller limit from the JPEGMEM variable stays in force.
+        const long allowance = static_cast<long>(memoryBudget - memory.Picture);
+        if (ctx.Info.mem->max_memory_to_use == 0 || ctx.Info.mem->max_memory_to_use > allowance) {
+            ctx.Info.mem->max_memory_to_use = allowance;
+        }
+        ctx.Info.progress = &ctx.Progress;
+        if (!StartJpegDecompress(ctx)) {
+            const int code = ctx.Error.ExitCode;
+            error = ctx.Error.TooManyScans                                          ? kTooManyScans
+                    : code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE ? kOutOfMemory
+                                                                                   : kDamaged;
+        } else if (!CheckPictureSize(ctx.Info.output_width, ctx.Info.output_height, maxPixels, error)) {
+            // error set
+        } else if (AllocatePicture(picture, ctx.Info.output_width, ctx.Info.output_height, error)) {
+            bool rowReady = true;
+            try {
+                ctx.Row.resize(static_cast<std::size_t>(ctx.Info.output_width) *
+                               static_cast<std::size_t>(ctx.Info.output_components));
+            } catch (const std::bad_alloc&) {
+                rowReady = false;
+                error = kOutOfMemory;
+            }
+            if (rowReady) {
+                ok = ReadJpegRows(ctx, picture) && JpegDataComplete(ctx);
+                if (!ok) {
+                    error = ctx.Error.TooManyScans                  ? kTooManyScans
+                            : ctx.Error.ExitCode == JERR_OUT_OF_MEMORY ? kOutOfMemory
+                                                                       : kDamaged;
+                }
+            }
+            if (ok && (picture.Width != static_cast<std::int64_t>(ctx.Info.image_width) ||
+                       picture.Height != static_cast<std::int64_t>(ctx.Info.image_height))) {
+                picture.FileWidth = ctx.Info.image_width;
+                picture.FileHeight = ctx.Info.image_height;
+            }
+        }
+    }
+    if (ctx.Created) jpeg_destroy_decompress(&ctx.Info);
+    if (!ok) return false;
+    out = std::move(picture);
+    return true;
+}
+
+bool EncodeJpeg(const Picture& picture, std::vector<std::uint8_t>& out, std::string& error) {
+    if (!IsWellFormed(picture) || picture.Width > JPEG_MAX_DIMENSION || picture.Height > JPEG_MAX_DIMENSION) {
+        error = kCannotEncode;
+        return false;
+    }
+    JpegWriteContext ctx;
+    try {
+        ctx.Row.resize(static_cast<std::size_t>(picture.Width) * 3);
+    } catch (const std::bad_alloc&) {
+        error = kOutOfMemory;
+        return false;
+    }
+    InstallErrorManager(ctx.Error);
+    ctx.Info.err = &ctx.Error.Manager;
+    bool ok = WriteJpeg(ctx, picture);
+    if (ctx.Created) jpeg_destroy_compress(&ctx.Info);
+    if (ok) {
+        try {
+            out.assign(ctx.Buffer, ctx.Buffer + ctx.BufferSize);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+            error = kOutOfMemory;
+        }
+    } else {
+        error = kCannotEncode;
+    }
+    std::free(ctx.Buffer);
+    if (!ok) out.clear();
+    return ok;
+}
+
+}  // namespace picture_codecs

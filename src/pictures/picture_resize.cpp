@@ -1,0 +1,336 @@
+// Resizing pictures: smooth (area average when shrinking, bilinear when enlarging, chosen
+// per axis) and nearest neighbour.
+//
+// The smooth resize runs in two passes, one axis after the other, and takes the source a
+// row at a time, so that a picture being decoded never has to be held whole:
+//  - across first (the usual order): each source row is reduced to the working width in a
+//    row of reals, which is added into the working rows it weighs in;
+//  - down first (when the reals between the passes are fewer that way, as for tall
+//    pictures): each source row is added into the working rows it weighs in at the full
+//    source width, and the rows are reduced across at the end.
+// Every sum starts at zero and takes its terms in ascending source order, in both passes,
+// whichever way the rows arrive; so the result is the same to the last bit as summing the
+// taps of each output sample in turn over the whole picture.
+// The taps of an axis are computed when needed, not tabled: a strip of 100 million pixels
+// costs no table of 100 million entries.
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "pictures/picture.h"
+#include "pictures/picture_codecs.h"
+
+namespace {
+
+// How the output samples along one axis are made from the source samples.
+class Axis {
+public:
+    Axis() = default;
+    Axis(std::int64_t from, std::int64_t to)
+        : from_(from), to_(to), scale_(static_cast<double>(from) / static_cast<double>(to)) {}
+
+    std::int64_t To() const { return to_; }
+
+    // The first and last source sample output sample i may take.
+    void Range(std::int64_t i, std::int64_t& first, std::int64_t& last) const {
+        if (from_ == to_) {
+            first = last = i;
+        } else if (to_ < from_) {
+            // Area average: output sample i covers the source span [i * scale, (i + 1) * scale).
+            const double left = static_cast<double>(i) * scale_;
+            const double right = static_cast<double>(i + 1) * scale_;
+            first = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(left)), 0, from_ - 1);
+            last = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(right)) - 1, first, from_ - 1);
+        } else {
+            double fraction;
+            first = EnlargeLeft(i, fraction);
+            last = fraction > 0 && first + 1 < from_ ? first + 1 : first;
+        }
+    }
+
+    // The weight of source sample s in output sample i; false when s is none of its taps.
+    bool Weight(std::int64_t i, std::int64_t s, double& weight) const {
+        if (from_ == to_) {
+            weight = 1.0;
+            return s == i;
+        }
+        if (to_ < from_) {
+            std::int64_t first, last;
+            Range(i, first, last);
+            if (s < first || s > last) return false;
+            const double left = static_cast<double>(i) * scale_;
+            const double right = static_cast<double>(i + 1) * scale_;
+            const double overlap = std::min(right, static_cast<double>(s + 1)) - std::max(left, static_cast<double>(s));
+            if (!(overlap > 0)) return false;
+            weight = overlap / scale_;
+            return true;
+        }
+        // Bilinear between the two nearest source samples, centres aligned.
+        double fraction;
+        const std::int64_t left = EnlargeLeft(i, fraction);
+        const bool two = fraction > 0 && left + 1 < from_;
+        if (s == left) {
+            weight = two ? 1.0 - fraction : 1.0;
+            return true;
+        }
+        if (two && s == left + 1) {
+            weight = fraction;
+            return true;
+        }
+        return false;
+    }
+
+    // Calls take(i, weight) for every output sample i that source sample s weighs in: a run
+    // of consecutive ones, since the ranges only move forward. `next` carries the start of
+    // the run from one source sample to the next; it starts at 0 and s must not go back.
+    template <typename Take>
+    void Visit(std::int64_t s, std::int64_t& next, Take&& take) const {
+        std::int64_t first, last;
+        while (next < to_) {
+            Range(next, first, last);
+            if (last >= s) break;
+            ++next;
+        }
+        for (std::int64_t i = next; i < to_; ++i) {
+            Range(i, first, last);
+            if (first > s) break;
+            double weight;
+            if (Weight(i, s, weight)) take(i, weight);
+        }
+    }
+
+private:
+    std::int64_t EnlargeLeft(std::int64_t i, double& fraction) const {
+        double position = (static_cast<double>(i) + 0.5) * scale_ - 0.5;
+        position = std::clamp(position, 0.0, static_cast<double>(from_ - 1));
+        const std::int64_t left = static_cast<std::int64_t>(std::floor(position));
+        fraction = position - static_cast<double>(left);
+        return left;
+    }
+
+    std::int64_t from_ = 1;
+    std::int64_t to_ = 1;
+    double scale_ = 1.0;
+};
+
+std::uint32_t StoreChannel(double value) {
+    const double rounded = std::nearbyint(value);
+    return static_cast<std::uint32_t>(std::clamp(rounded, 0.0, 255.0));
+}
+
+std::uint32_t StoreColor(const double* rgb) {
+    return PackColor(StoreChannel(rgb[0]), StoreChannel(rgb[1]), StoreChannel(rgb[2]));
+}
+
+bool SizeAcceptable(std::int64_t width, std::int64_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxPicturePixels && height <= kMaxPicturePixels &&
+           width * height <= kMaxPicturePixels;
+}
+
+bool HasPixels(const Picture& p) {
+    return p.Width > 0 && p.Height > 0 && p.Pixels.size() == static_cast<std::size_t>(p.Width * p.Height);
+}
+
+}  // namespace
+
+namespace picture_codecs {
+
+struct SmoothResizer::Work {
+    PictureSize From;
+    PictureSize To;
+    bool Copy = false;     // the size stays: the rows are kept as they come
+    bool DownFirst = false;
+    Axis Across;
+    Axis Down;
+    std::vector<double> Sums;  // 3 reals a sample: To.Width by To.Height, or From.Width by To.Height
+    std::vector<double> Row;   // across first: the current source row reduced across
+    Picture Kept;              // Copy: the picture itself
+    std::int64_t X = 0;        // where the next pixel goes
+    std::int64_t Y = 0;
+    std::int64_t DownNext = 0;    // Axis::Visit's place along the rows
+    std::int64_t AcrossNext = 0;  // and along the current row
+    // Down first: the working rows the current source row weighs in, and its weights.
+    std::vector<std::pair<std::int64_t, double>> RowTaps;
+};
+
+SmoothResizer::SmoothResizer(SizeChooser choose) : choose_(std::move(choose)) {}
+SmoothResizer::~SmoothResizer() = default;
+
+PictureSize SmoothResizer::SourceSize() const {
+    if (!work_) return PictureSize{};
+    return declared_.Width > 0 && declared_.Height > 0 ? declared_ : work_->From;
+}
+
+bool SmoothResizer::Begin(std::int64_t width, std::int64_t height, std::string& error) {
+    work_.reset();
+    const PictureSize from{width, height};
+    // A picture read at a reduced scale is fitted by the size its file holds.
+    const PictureSize own = declared_.Width > 0 && declared_.Height > 0 ? declared_ : from;
+    const PictureSize to = choose_ ? choose_(own) : from;
+    if (!SizeAcceptable(width, height) || !SizeAcceptable(to.Width, to.Height)) {
+        error = kTooLarge;
+        return false;
+    }
+    try {
+        auto work = std::make_unique<Work>();
+        work->From = from;
+        work->To = to;
+        if (from == to) {
+            work->Copy = true;
+            if (!AllocatePicture(work->Kept, width, height, error)) return false;
+        } else {
+            work->Across = Axis(width, to.Width);
+            work->Down = Axis(height, to.Height);
+            // The same order as resizing the whole picture would take: the one whose reals
+            // between the passes are fewer.
+            work->DownFirst = width * to.Height < to.Width * height;
+            if (work->DownFirst) {
+                work->Sums.assign(static_cast<std::size_t>(width * to.Height) * 3, 0.0);
+                work->RowTaps.reserve(static_cast<std::size_t>(std::min<std::int64_t>(to.Height, 1024)));
+            } else {
+                work->Sums.assign(static_cast<std::size_t>(to.Width * to.Height) * 3, 0.0);
+                work->Row.assign(static_cast<std::size_t>(to.Width) * 3, 0.0);
+            }
+        }
+        work_ = std::move(work);
+    } catch (const std::bad_alloc&) {
+        error = kOutOfMemory;
+        return false;
+    }
+    return true;
+}
+
+void SmoothResizer::Take(const std::uint32_t* pixels, std::size_t count) {
+    Work& w = *work_;
+    if (w.Y >= w.From.Height) return;
+    count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), w.From.Width - w.X));
+    if (w.Copy) {
+        std::copy(pixels, pixels + count, w.Kept.Pixels.begin() + (w.Y * w.From.Width + w.X));
+    } else if (w.DownFirst) {
+        if (w.X == 0) {
+            // The working rows this source row weighs in, in ascending order: two at most
+            // when shrinking, more only when a short source is spread out.
+            w.RowTaps.clear();
+            w.Down.Visit(w.Y, w.DownNext, [&](std::int64_t i, double weight) { w.RowTaps.emplace_back(i, weight); });
+        }
+        for (const auto& [row, weight] : w.RowTaps) {
+            double* sums = w.Sums.data() + static_cast<std::size_t>(row * w.From.Width + w.X) * 3;
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::uint32_t c = pixels[k];
+                sums[3 * k] += weight * static_cast<double>(ColorRed(c));
+                sums[3 * k + 1] += weight * static_cast<double>(ColorGreen(c));
+                sums[3 * k + 2] += weight * static_cast<double>(ColorBlue(c));
+            }
+        }
+    } else {
+        // Across: each source sample adds into the row sums it weighs in.
+        double* row = w.Row.data();
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint32_t c = pixels[k];
+            const double r = static_cast<double>(ColorRed(c));
+            const double g = static_cast<double>(ColorGreen(c));
+            const double b = static_cast<double>(ColorBlue(c));
+            w.Across.Visit(w.X + static_cast<std::int64_t>(k), w.AcrossNext, [&](std::int64_t i, double weight) {
+                row[3 * i] += weight * r;
+                row[3 * i + 1] += weight * g;
+                row[3 * i + 2] += weight * b;
+            });
+        }
+    }
+    w.X += static_cast<std::int64_t>(count);
+    if (w.X < w.From.Width) return;
+
+    // The row is complete.
+    if (!w.Copy && !w.DownFirst) {
+        w.Down.Visit(w.Y, w.DownNext, [&](std::int64_t i, double weight) {
+            double* sums = w.Sums.data() + static_cast<std::size_t>(i * w.To.Width) * 3;
+            for (std::int64_t k = 0; k < 3 * w.To.Width; ++k) sums[k] += weight * w.Row[static_cast<std::size_t>(k)];
+        });
+        std::fill(w.Row.begin(), w.Row.end(), 0.0);
+        w.AcrossNext = 0;
+    }
+    w.X = 0;
+    ++w.Y;
+}
+
+Picture SmoothResizer::Finish() {
+    Work& w = *work_;
+    if (w.Copy) return std::move(w.Kept);
+    Picture result;
+    result.Width = w.To.Width;
+    result.Height = w.To.Height;
+    result.Pixels.resize(static_cast<std::size_t>(w.To.Width * w.To.Height));
+    if (!w.DownFirst) {
+        for (std::size_t i = 0; i < result.Pixels.size(); ++i) result.Pixels[i] = StoreColor(w.Sums.data() + 3 * i);
+        return result;
+    }
+    // Down first: reduce each working row across, each output sample summing its taps in
+    // ascending order.
+    for (std::int64_t y = 0; y < w.To.Height; ++y) {
+        const double* sums = w.Sums.data() + static_cast<std::size_t>(y * w.From.Width) * 3;
+        for (std::int64_t x = 0; x < w.To.Width; ++x) {
+            std::int64_t first, last;
+            w.Across.Range(x, first, last);
+            double rgb[3] = {0, 0, 0};
+            for (std::int64_t s = first; s <= last; ++s) {
+                double weight;
+                if (!w.Across.Weight(x, s, weight)) continue;
+                rgb[0] += weight * sums[3 * s];
+                rgb[1] += weight * sums[3 * s + 1];
+                rgb[2] += weight * sums[3 * s + 2];
+            }
+            result.At(x, y) = StoreColor(rgb);
+        }
+    }
+    return result;
+}
+
+}  // namespace picture_codecs
+
+Picture ResizeSmooth(const Picture& source, std::int64_t width, std::int64_t height) {
+    if (!SizeAcceptable(width, height) || !HasPixels(source)) return source;
+    if (width == source.Width && height == source.Height) return source;
+    picture_codecs::SmoothResizer resizer([&](PictureSize) { return PictureSize{width, height}; });
+    std::string error;
+    if (!resizer.Begin(source.Width, source.Height, error)) throw std::bad_alloc();
+    for (std::int64_t y = 0; y < source.Height; ++y) {
+        resizer.Take(source.Pixels.data() + y * source.Width, static_cast<std::size_t>(source.Width));
+    }
+    return resizer.Finish();
+}
+
+Picture ResizeNearest(const Picture& source, std::int64_t width, std::int64_t height) {
+    if (!SizeAcceptable(width, height) || !HasPixels(source)) return source;
+    if (width == source.Width && height == source.Height) return source;
+    Picture result;
+    result.Width = width;
+    result.Height = height;
+    result.Pixels.resize(static_cast<std::size_t>(width * height));
+    // The source sample whose span holds the centre of the output sample. Sizes are at most
+    // 10^8, so the products stay far inside 64 bits.
+    std::vector<std::int64_t> column(static_cast<std::size_t>(width));
+    for (std::int64_t x = 0; x < width; ++x) column[x] = std::min((2 * x + 1) * source.Width / (2 * width), source.Width - 1);
+    for (std::int64_t y = 0; y < height; ++y) {
+        const std::int64_t sy = std::min((2 * y + 1) * source.Height / (2 * height), source.Height - 1);
+        const std::uint32_t* row = source.Pixels.data() + sy * source.Width;
+        for (std::int64_t x = 0; x < width; ++x) result.At(x, y) = row[column[x]];
+    }
+    return result;
+}
+
+bool ScaleImageSmooth(std::int64_t id, std::int64_t width, std::int64_t height) {
+    return ScaleImageWithMode(id, width, height, 0);
+}
+
+bool ScaleImageWithMode(std::int64_t id, std::int64_t width, std::int64_t height, std::int64_t mode) {
+    Picture* picture = GetNativeImageHandle(id);
+    if (picture == nullptr || !SizeAcceptable(width, height) || !HasPixels(*picture)) return false;
+    if (picture->Width == width && picture->Height == height) return true;
+    try {
+        Picture resized = mode == 0 ? ResizeSmooth(*picture, width, height) : ResizeNearest(*picture, width, height);
+        *picture = std::move(resized);
+    } catch (const std::bad_alloc&) {
+        return false;  // not enough memory for the new size: the picture stays as it was
+    }
+    return true;
+}

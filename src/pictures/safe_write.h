@@ -1,0 +1,36 @@
+// Replacing a file without ever losing its old content, by the file system's rules.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Writes `target` through `write`, which fills a temporary file in the target's folder
+// and returns false with a reason on failure. The old content is kept whenever anything
+// fails; `error` then says why, naming the folder or the linked file when they are the
+// reason.
+//
+// - A symbolic link is followed, also a dangling one: the file it names is written (and
+//   created when missing), the link stays.
+// - Only a missing name or a regular file is written; a folder, device, pipe or socket is
+//   refused before anything is created.
+// - The write permission is judged from the mode bits by the owner, group and others
+//   classes, for every user alike (the superuser, who the system lets through, included):
+//   a file without the applicable write bit is read-only and not replaced; a folder
+//   without it is named as the reason, since the temporary file cannot be made there.
+// - An ordinary file is replaced atomically: the complete temporary file is flushed to
+//   the disk and renamed over it, with the old file's permissions and owner.
+// - A file with several hard links, or one whose owner the temporary file cannot take
+//   over, keeps its identity: the complete temporary file is copied into it in place,
+//   after a backup copy of its old content was made beside it. A copy that fails midway
+//   writes the backup back; only when that fails too does the backup stay, and `error`
+//   names it.
+[[nodiscard]] bool WriteFileSafely(const std::string& target,
+                                   bool (*write)(const std::string& path, std::string& error), std::string& error);
+
+// What writes the bytes of an in-place copy into a target (the copy, and the copy back of a
+// backup), from the target's first byte on: all `size` bytes of `data` to `fd`, or false with
+// errno set. The program writes them all; another writer can take its place (the tests break
+// copies off midway). nullptr restores the program's own.
+using InPlaceWriter = bool (*)(int fd, const char* data, std::size_t size);
+void UseInPlaceWriter(InPlaceWriter writer);

@@ -1,0 +1,171 @@
+// Hostile files, made here: headers that lie about the size, the channels, the bit depth or
+// the compression, strips of 100 million pixels, and a file of 2,000 MB. Each is refused
+// with its reason or accepted at its size, as the table says, and is read in a child
+// process under an address-space limit: a refused file within 100 MB more than the process
+// held before, an accepted one within 1 GiB. The reading is that of Load Image: the picture
+// is fitted into the working area while it is decoded.
+//
+// The JPEG and JPEG 2000 rows go in a table of their own beside this one, on the same
+// support (support/hostile_support.h).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+
+#include "pictures/working_size.h"
+#include "support/hostile_support.h"
+#include "pictures/picture.h"
+#include "pictures/picture_codecs.h"
+
+namespace {
+
+using hostile::kGiB;
+using hostile::kMiB;
+using namespace picture_codecs;
+
+struct HostileFile {
+    const char* Name;
+    std::function<void(const std::string& path)> Make;
+    const char* Reason;            // nullptr: accepted
+    PictureSize File = {};         // accepted: the size in the file
+    PictureSize Working = {};      // and the size it is fitted to
+    std::uint32_t Colour = 0;      // every pixel of a flat picture
+};
+
+std::ostream& operator<<(std::ostream& out, const HostileFile& file) { return out << file.Name; }
+
+std::string TestName(const testing::TestParamInfo<HostileFile>& info) {
+    std::string name;
+    for (const char* c = info.param.Name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+void Write(const std::string& path, const hostile::Bytes& bytes) { fixtures::WriteFile(path, bytes); }
+
+const std::uint32_t kMidGrey = PackColor(0x80, 0x80, 0x80);
+
+// Rows: PNG.
+std::vector<HostileFile> PngFiles() {
+    return {
+        {"PNG strip 1x100000000",
+         [](const std::string& p) { Write(p, hostile::FlatPng(1, 100'000'000, 8, 2, 3)); },
+         nullptr, {1, 100'000'000}, {1, 384}, kMidGrey},
+        {"PNG strip 100000000x1",
+         [](const std::string& p) { Write(p, hostile::FlatPng(100'000'000, 1, 8, 2, 300'000'000)); },
+         nullptr, {100'000'000, 1}, {512, 1}, kMidGrey},
+        // Interlaced: the passes are put together at the file size, 400 MB.
+        {"PNG interlaced 10000x10000",
+         [](const std::string& p) { Write(p, hostile::FlatPng(10000, 10000, 8, 0, 10000, true)); },
+         nullptr, {10000, 10000}, {384, 384}, kMidGrey},
+        // Rows of 800 MB: libpng's two row buffers alone would be 1.6 GB.
+        {"PNG strip 100000000x1 of 16-bit RGBA",
+         [](const std::string& p) { Write(p, hostile::FlatPng(100'000'000, 1, 16, 6, 800'000'000)); },
+         kOverBudget},
+        {"PNG strip 100000000x1 interlaced",
+         [](const std::string& p) { Write(p, hostile::FlatPng(100'000'000, 1, 8, 2, 300'000'000, true)); },
+         kOverBudget},
+        {"PNG claiming 10000x10000 in a few bytes",
+         [](const std::string& p) { Write(p, hostile::PngHeaderOnly(10000, 10000, 8, 2)); }, kDamaged},
+        {"PNG claiming 100000000x1 in a few bytes",
+         [](const std::string& p) { Write(p, hostile::PngHeaderOnly(100'000'000, 1, 16, 6)); }, kDamaged},
+        {"PNG claiming 100000x100000",
+         [](const std::string& p) { Write(p, hostile::PngHeaderOnly(100000, 100000, 8, 2)); }, kTooLarge},
+        {"PNG claiming 2147483648 rows",
+         [](const std::string& p) { Write(p, hostile::PngHeaderOnly(1, 0x80000000u, 8, 2)); }, kDamaged},
+        {"PNG claiming no columns", [](const std::string& p) { Write(p, hostile::PngHeaderOnly(0, 10, 8, 2)); },
+         kDamaged},
+        {"PNG claiming 4-bit RGB", [](const std::string& p) { Write(p, hostile::PngHeaderOnly(4, 4, 4, 2)); },
+         kDamaged},
+        {"PNG claiming 16-bit palette", [](const std::string& p) { Write(p, hostile::PngHeaderOnly(4, 4, 16, 3)); },
+         kDamaged},
+        {"PNG claiming colour type 5", [](const std::string& p) { Write(p, hostile::PngHeaderOnly(4, 4, 8, 5)); },
+         kDamaged},
+        {"PNG claiming 3-bit grey", [](const std::string& p) { Write(p, hostile::PngHeaderOnly(4, 4, 3, 0)); },
+         kDamaged},
+        {"PNG palette picture without its palette",
+         [](const std::string& p) { Write(p, hostile::PngHeaderOnly(4, 4, 8, 3)); }, kDamaged},
+        // A real picture at the start of a file of 2,000 MB: refused from the file's size.
+        {"PNG of 2000 MB",
+         [](const std::string& p) { hostile::WriteSparseFile(p, hostile::FlatPng(4, 4, 8, 2, 12), 2'000'000'000); },
+         kFileTooLarge},
+        {"zeros of 2000 MB named x.png",
+         [](const std::string& p) { hostile::WriteSparseFile(p, {}, 2'000'000'000); }, kFileTooLarge},
+        {"zeros of 900 MB named x.png",
+         [](const std::string& p) { hostile::WriteSparseFile(p, {}, 900'000'000); }, kNotAPicture},
+    };
+}
+
+// Rows: BMP. The large ones are sparse: their rows read as zeros, black.
+std::vector<HostileFile> BmpFiles() {
+    return {
+        {"BMP strip 1x100000000",
+         [](const std::string& p) { hostile::WriteBmpClaiming(p, 1, 100'000'000, 24, 54 + 400'000'000ull); },
+         nullptr, {1, 100'000'000}, {1, 384}, 0u},
+        {"BMP strip 100000000x1",
+         [](const std::string& p) { hostile::WriteBmpClaiming(p, 100'000'000, 1, 32, 54 + 400'000'000ull); },
+         nullptr, {100'000'000, 1}, {512, 1}, 0u},
+        {"BMP 10000x10000 top-down",
+         [](const std::string& p) { hostile::WriteBmpClaiming(p, 10000, -10000, 24, 54 + 300'000'000ull); },
+         nullptr, {10000, 10000}, {384, 384}, 0u},
+        {"BMP claiming 10000x10000 in a few bytes",
+         [](const std::string& p) { hostile::WriteBmpClaiming(p, 10000, 10000, 24, 0); }, kDamaged},
+        {"BMP claiming 2147483647 columns",
+         [](const std::string& p) { hostile::WriteBmpClaiming(p, 0x7FFFFFFF, 1, 24, 0); }, kTooLarge},
+        {"BMP claiming 100000000x2", [](const std::string& p) { hostile::WriteBmpClaiming(p, 100'000'000, 2, 1, 0); },
+         kTooLarge},
+        {"BMP claiming 64 bits a pixel", [](const std::string& p) { hostile::WriteBmpClaiming(p, 4, 4, 64, 0); },
+         kUnsupportedKind},
+        {"BMP claiming 0 bits a pixel", [](const std::string& p) { hostile::WriteBmpClaiming(p, 4, 4, 0, 0); },
+         kDamaged},
+        {"BMP run-length compressed", [](const std::string& p) { hostile::WriteBmpClaiming(p, 4, 4, 8, 0, 1); },
+         kUnsupportedKind},
+        {"BMP with its rows 4 GB into the file",
+         [](const std::string& p) { hostile::WriteBmpClaiming(p, 4, 4, 24, 0, 0, 0xFFFFFF00u); }, kDamaged},
+        {"BMP of 2000 MB",
+         [](const std::string& p) { hostile::WriteBmpClaiming(p, 4, 4, 24, 2'000'000'000); }, kFileTooLarge},
+    };
+}
+
+class HostileFiles : public testing::TestWithParam<HostileFile> {
+protected:
+    fixtures::TempFolder temp;
+};
+
+TEST_P(HostileFiles, AreRefusedOrReadAsTheTableSaysWithinTheirMemoryBound) {
+    const HostileFile& file = GetParam();
+    const std::string path = temp.Path("hostile");
+    file.Make(path);
+    if (HasFatalFailure()) return;
+    const Picture kept = fixtures::NoisyPicture(3, 2, 8);
+    SetImage(1, kept);
+
+    const std::uint64_t bound = file.Reason ? 100 * kMiB : kGiB;
+    const int result = hostile::RunInChild(bound, [&] {
+        PictureSize size{-1, -1};
+        const bool ok = ReadImageFileFitted(1, path, FitChooser(true), size);
+        const Picture* picture = GetNativeImageHandle(1);
+        if (file.Reason) {
+            if (ok) return std::fprintf(stderr, "accepted\n"), 1;
+            if (LastImageError() != file.Reason) return std::fprintf(stderr, "reason: %s\n", LastImageError().c_str()), 2;
+            if (picture == nullptr || picture->Pixels != kept.Pixels || size != PictureSize{-1, -1}) return 3;
+            return 0;
+        }
+        if (!ok) return std::fprintf(stderr, "refused: %s\n", LastImageError().c_str()), 1;
+        if (size != file.File) return 4;
+        if (picture == nullptr || picture->Width != file.Working.Width || picture->Height != file.Working.Height) return 5;
+        for (std::uint32_t pixel : picture->Pixels) {
+            if (pixel != file.Colour) return std::fprintf(stderr, "pixel %06x\n", pixel), 6;
+        }
+        return 0;
+    });
+    EXPECT_EQ(result, 0) << (file.Reason ? file.Reason : "accepted") << "; 1: accepted or refused against the table, "
+                         << "2: another reason, 3: the image changed, 4: file size, 5: working size, 6: pixels, "
+                         << "above 128: a signal (" << 100 * kMiB + (file.Reason ? 0 : kGiB - 100 * kMiB)
+                         << " bytes of address space allowed)";
+    FreeAllImages();
+}
+
+INSTANTIATE_TEST_SUITE_P(Png, HostileFiles, testing::ValuesIn(PngFiles()), TestName);
+INSTANTIATE_TEST_SUITE_P(Bmp, HostileFiles, testing::ValuesIn(BmpFiles()), TestName);
+
+}  // namespace

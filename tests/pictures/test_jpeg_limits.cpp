@@ -1,0 +1,478 @@
+// The JPEG and JPEG 2000 readers against hostile files: headers that lie about the size, the
+// components, the tiles or the scans; cut and damaged data; CMYK; and the memory budget,
+// measured in a child process under an address-space limit.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "pictures/jpeg_fixtures.h"
+#include "support/picture_fixtures.h"
+#include "pictures/picture.h"
+#include "pictures/picture_codecs.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MOSSWICK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MOSSWICK_ASAN 1
+#endif
+#endif
+
+using fixtures::Bytes;
+using fixtures::JpegScans;
+
+namespace {
+
+namespace pc = picture_codecs;
+
+struct Outcome {
+    bool Ok = false;
+    std::string Error;
+    std::int64_t Width = 0, Height = 0, FileWidth = 0, FileHeight = 0;
+};
+
+Outcome DecodeBytes(const Bytes& bytes) {
+    Outcome o;
+    Picture picture;
+    o.Ok = DecodePicture(bytes.data(), bytes.size(), picture, o.Error);
+    o.Width = picture.Width;
+    o.Height = picture.Height;
+    o.FileWidth = picture.FileWidth;
+    o.FileHeight = picture.FileHeight;
+    return o;
+}
+
+Picture MustDecode(const Bytes& bytes) {
+    Picture picture;
+    std::string error;
+    EXPECT_TRUE(DecodePicture(bytes.data(), bytes.size(), picture, error)) << error;
+    return picture;
+}
+
+Bytes WithoutEndMarker(Bytes b) {
+    if (b.size() >= 2 && b[b.size() - 2] == 0xFF && b.back() == 0xD9) b.resize(b.size() - 2);
+    return b;
+}
+
+// A JPEG 2000 codestream with a chosen precision for its first component (SIZ's Ssiz).
+Bytes WithPrecision(Bytes j2k, int precision) {
+    j2k[42] = static_cast<std::uint8_t>(precision - 1);
+    return j2k;
+}
+
+// A JPEG 2000 codestream (of fewer than 257 components, with the main header's COD) with a
+// COC marker after its COD giving `component` code-blocks of 4 by 4, the smallest.
+Bytes WithTinyCodeBlocksFor(Bytes j2k, std::uint8_t component) {
+    for (std::size_t i = 2; i + 4 < j2k.size(); ++i) {
+        if (j2k[i] == 0xFF && j2k[i + 1] == 0x52) {
+            const std::size_t end = i + 2 + ((std::size_t{j2k[i + 2]} << 8) | j2k[i + 3]);
+            const std::uint8_t levels = j2k[i + 9];
+            // Lcoc 9, Ccoc, Scoc 0, levels, code-blocks 2^2 by 2^2, style 0, the 5/3 wavelet.
+            j2k.insert(j2k.begin() + static_cast<std::ptrdiff_t>(end),
+                       {0xFF, 0x53, 0x00, 0x09, component, 0x00, levels, 0x00, 0x00, 0x00, 0x01});
+            return j2k;
+        }
+    }
+    return j2k;
+}
+
+// A JPEG whose frame header says another precision, or another process (SOF type).
+Bytes WithFrame(Bytes jpeg, std::uint8_t type, int precision) {
+    for (std::size_t i = 2; i + 4 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2) {
+            jpeg[i + 1] = type;
+            jpeg[i + 4] = static_cast<std::uint8_t>(precision);
+            return jpeg;
+        }
+    }
+    return jpeg;
+}
+
+struct Case {
+    const char* Name;
+    Bytes Data;
+    const char* Reason;  // nullptr: read
+    std::int64_t Width = 0;
+    std::int64_t Height = 0;
+};
+
+fixtures::Jpeg2000Spec J2k(std::uint32_t w, std::uint32_t h, int components) {
+    fixtures::Jpeg2000Spec s;
+    s.Width = w;
+    s.Height = h;
+    s.Components = components;
+    return s;
+}
+
+// The rows of the table and their relatives: each file is a few bytes to a few
+// hundred kilobytes that claims far more.
+std::vector<Case> HostileCases() {
+    const Bytes small = fixtures::MakeColourJpeg(fixtures::SmoothPicture(16, 16), JpegScans::Interleaved);
+    const Bytes smallProgressive = fixtures::MakeColourJpeg(fixtures::SmoothPicture(16, 16), JpegScans::Progressive);
+    fixtures::Jpeg2000Spec many = J2k(64, 64, 1024);
+    many.Noisy = false;
+    // Without the colour transform only the first three are decoded; OpenJPEG still builds
+    // the code-blocks and precincts of every one.
+    fixtures::Jpeg2000Spec manyApart = many;
+    manyApart.ColourTransform = false;
+    fixtures::Jpeg2000Spec six = J2k(64, 64, 6);
+    six.Noisy = false;
+    six.ColourTransform = false;
+    fixtures::Jpeg2000Spec tiny = J2k(64, 64, 1);
+    tiny.CodeBlock = 4;
+    tiny.Noisy = false;
+    fixtures::Jpeg2000Spec tinyPrecincts = tiny;
+    tinyPrecincts.Precinct = 2;
+    fixtures::Jpeg2000Spec tiled = J2k(16, 16, 3);
+    tiled.TileWidth = 8;
+    tiled.TileHeight = 8;
+    const Bytes rgb = fixtures::MakeJpeg2000Codestream(J2k(100, 75, 3));
+    fixtures::Jpeg2000Spec row = J2k(1000, 1, 3);
+    row.Resolutions = 1;
+    return {
+        {"baseline JPEG claiming 10000 by 10000", fixtures::JpegClaiming(small, 10000, 10000), pc::kDamaged},
+        {"progressive JPEG claiming 65500 by 1526", fixtures::JpegClaiming(smallProgressive, 65500, 1526),
+         pc::kDamaged},
+        {"progressive JPEG of 2000 scans", fixtures::MakeFlatProgressiveJpeg(2048, 2048, 1, 1999), pc::kTooManyScans},
+        {"progressive JPEG of 1001 scans", fixtures::MakeFlatProgressiveJpeg(256, 256, 1, 1000), pc::kTooManyScans},
+        {"progressive JPEG of 1000 scans", fixtures::MakeFlatProgressiveJpeg(256, 256, 1, 999), nullptr, 256, 256},
+        {"progressive JPEG without the DC scan of a component",
+         fixtures::MakeFlatProgressiveJpeg(64, 64, 3, 3, {1, 2}), pc::kDamaged},
+        {"sequential JPEG without the scan of its last component",
+         [] {
+             Bytes b = fixtures::JpegBeforeScan(
+                 fixtures::MakeColourJpeg(fixtures::SmoothPicture(32, 32), JpegScans::PerComponent), 3);
+             b.insert(b.end(), {0xFF, 0xD9});
+             return b;
+         }(),
+         pc::kDamaged},
+        {"JPEG of two components", fixtures::MakeFlatProgressiveJpeg(64, 64, 2, 0), pc::kUnsupportedKind},
+        {"JPEG of five components", fixtures::MakeFlatProgressiveJpeg(64, 64, 5, 0), pc::kUnsupportedKind},
+        {"JPEG of 12-bit samples", WithFrame(small, 0xC0, 12), pc::kUnsupportedKind},
+        {"lossless JPEG", WithFrame(small, 0xC3, 8), pc::kUnsupportedKind},
+        {"JPEG claiming 60000 by 60000", fixtures::JpegClaiming(small, 60000, 60000), pc::kTooLarge},
+
+        {"JPEG 2000 of 1024 components claiming 10000 by 10000",
+         fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(many), 10000, 10000), pc::kOutOfMemory},
+        {"JPEG 2000 of 1024 components, three decoded, in one tile claiming 10000 by 10000",
+         fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(manyApart), 10000, 10000, 10000, 10000),
+         pc::kOutOfMemory},
+        {"JPEG 2000 of 6 components claiming 6000 by 6000, the sixth in 4 by 4 code-blocks",
+         fixtures::Jpeg2000Claiming(WithTinyCodeBlocksFor(fixtures::MakeJpeg2000Codestream(six), 5), 6000, 6000,
+                                    6000, 6000),
+         pc::kOutOfMemory},
+        {"JPEG 2000 claiming 100000000 by 1",
+         fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(row), 100000000, 1, 100000000, 1),
+         pc::kDamaged},
+        {"JPEG 2000 claiming 20000 by 20000", fixtures::Jpeg2000Claiming(rgb, 20000, 20000, 20000, 20000),
+         pc::kTooLarge},
+        {"JPEG 2000 of a million tiles", fixtures::Jpeg2000Claiming(rgb, 1000, 1000, 1, 1), pc::kDamaged},
+        {"JPEG 2000 claiming 64 tiles with 4 present",
+         fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(tiled), 64, 64), pc::kDamaged},
+        {"JPEG 2000 of 4 by 4 code-blocks claiming 6000 by 6000",
+         fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(tiny), 6000, 6000, 6000, 6000),
+         pc::kOutOfMemory},
+        {"JPEG 2000 of 2 by 2 precincts claiming 4000 by 4000, too few bytes for their packets",
+         fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(tinyPrecincts), 4000, 4000, 4000, 4000),
+         pc::kDamaged},
+        {"JPEG 2000 of 38-bit samples", WithPrecision(rgb, 38), pc::kUnsupportedKind},
+        {"JPEG 2000 of 100 by 75", rgb, nullptr, 100, 75},
+    };
+}
+
+TEST(JpegLimits, HostileFilesAreRefusedOrReadAsStated) {
+    for (const Case& c : HostileCases()) {
+        SCOPED_TRACE(c.Name);
+        const Outcome o = DecodeBytes(c.Data);
+        if (c.Reason == nullptr) {
+            EXPECT_TRUE(o.Ok) << o.Error;
+            EXPECT_EQ(o.Width, c.Width);
+            EXPECT_EQ(o.Height, c.Height);
+        } else {
+            EXPECT_FALSE(o.Ok);
+            EXPECT_EQ(o.Error, c.Reason);
+        }
+    }
+}
+
+TEST(JpegLimits, Jpeg2000OfMoreComponentsShowsTheFirstThree) {
+    const Picture rgb = MustDecode(fixtures::MakeJpeg2000Codestream(J2k(16, 8, 3)));
+    ASSERT_EQ(rgb.Width, 16);
+    // Four components with the colour transform: all are decoded; five without it: only the
+    // first three (the same noise, component by component).
+    fixtures::Jpeg2000Spec four = J2k(16, 8, 4);
+    fixtures::Jpeg2000Spec five = J2k(16, 8, 5);
+    five.ColourTransform = false;
+    for (const fixtures::Jpeg2000Spec& spec : {four, five}) {
+        SCOPED_TRACE(spec.Components);
+        EXPECT_EQ(MustDecode(fixtures::MakeJpeg2000Codestream(spec)).Pixels, rgb.Pixels);
+    }
+}
+
+// ---- memory, in a child process ------------------------------------------------------------
+
+// A field of /proc/self/status in bytes: VmSize (address space), VmRSS (resident now),
+// VmHWM (the most resident so far).
+std::int64_t StatusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size())) * 1024;
+    }
+    return 0;
+}
+
+struct ChildOutcome {
+    Outcome Result;
+    bool Exited = false;
+    std::int64_t PeakBytes = 0;    // the child's largest resident size
+    std::int64_t GrowthBytes = 0;  // by how much the decoding raised it
+};
+
+// Decodes in a child process whose address space may grow by at most 1.5 GiB, and measures
+// its resident memory from inside.
+ChildOutcome DecodeInChild(const Bytes& bytes) {
+    ChildOutcome child;
+    int channel[2];
+    if (pipe(channel) != 0) return child;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(channel[0]);
+        const rlim_t limit = static_cast<rlim_t>(StatusBytes("VmSize") + (std::int64_t{3} << 29));
+        const rlimit space{limit, limit};
+        setrlimit(RLIMIT_AS, &space);
+        const std::int64_t before = StatusBytes("VmRSS");
+        const Outcome o = DecodeBytes(bytes);
+        const std::int64_t peak = StatusBytes("VmHWM");
+        char report[256];
+        const int n = std::snprintf(report, sizeof report, "%lld %lld %d %lld %lld %lld %lld %s",
+                                    static_cast<long long>(peak), static_cast<long long>(peak - before), o.Ok ? 1 : 0,
+                                    static_cast<long long>(o.Width), static_cast<long long>(o.Height),
+                                    static_cast<long long>(o.FileWidth), static_cast<long long>(o.FileHeight),
+                                    o.Error.c_str());
+        const bool sent = n > 0 && write(channel[1], report, static_cast<std::size_t>(n)) == n;
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) {
+        report.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(channel[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return child;
+    child.Exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int ok = 0;
+    long long peak = 0, growth = 0, w = 0, h = 0, fw = 0, fh = 0;
+    int consumed = 0;
+    if (std::sscanf(report.c_str(), "%lld %lld %d %lld %lld %lld %lld %n", &peak, &growth, &ok, &w, &h, &fw, &fh,
+                    &consumed) >= 7) {
+        child.PeakBytes = peak;
+        child.GrowthBytes = growth;
+        child.Result = {ok == 1, report.substr(static_cast<std::size_t>(consumed)), w, h, fw, fh};
+    }
+    return child;
+}
+
+TEST(JpegLimits, HugeClaimsStayWithinTheMemoryBudget) {
+#ifdef MOSSWICK_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#endif
+    constexpr std::int64_t MiB = std::int64_t{1} << 20;
+    struct MemoryCase {
+        const char* Name;
+        Bytes Data;
+        const char* Reason;  // nullptr: read at the given size, from a file of FileSize
+        std::int64_t Width, Height, FileSize;
+    };
+    std::vector<MemoryCase> cases;
+    // Refused before any large allocation: the decoding takes less than 50 MB.
+    for (Case& c : HostileCases()) {
+        if (c.Reason != nullptr) cases.push_back({c.Name, std::move(c.Data), c.Reason, 0, 0, 0});
+    }
+    // Honest pictures of 100 million pixels, read at a reduced scale: under 1 GiB.
+    cases.push_back({"progressive JPEG of 10000 by 10000, three full-size components",
+                     fixtures::MakeFlatProgressiveJpeg(10000, 10000, 3, 3), nullptr, 5000, 5000, 10000});
+    cases.push_back({"JPEG 2000 header patched to 10000 by 10000",
+                     fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(J2k(100, 75, 3)), 10000, 10000,
+                                                10000, 10000),
+                     nullptr, 5000, 5000, 10000});
+    for (const MemoryCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ChildOutcome child = DecodeInChild(c.Data);
+        ASSERT_TRUE(child.Exited);
+        if (c.Reason != nullptr) {
+            EXPECT_FALSE(child.Result.Ok);
+            EXPECT_EQ(child.Result.Error, c.Reason);
+            EXPECT_LT(child.GrowthBytes, 50 * MiB);
+        } else {
+            EXPECT_TRUE(child.Result.Ok) << child.Result.Error;
+            EXPECT_EQ(child.Result.Width, c.Width);
+            EXPECT_EQ(child.Result.Height, c.Height);
+            EXPECT_EQ(child.Result.FileWidth, c.FileSize);
+            EXPECT_EQ(child.Result.FileHeight, c.FileSize);
+            EXPECT_LT(child.PeakBytes, 1024 * MiB);
+        }
+    }
+}
+
+// ---- cut and damaged data --------------------------------------------------------------------
+
+TEST(JpegLimits, CompleteDataLoadsWithoutItsEndMarkerAndCutDataIsRefused) {
+    const Picture noisy = fixtures::NoisyPicture(64, 64, 5);
+    const Bytes baseline = fixtures::MakeColourJpeg(noisy, JpegScans::Interleaved);
+    const Bytes progressive = fixtures::MakeColourJpeg(noisy, JpegScans::Progressive);
+    const Bytes perComponent = fixtures::MakeColourJpeg(noisy, JpegScans::PerComponent);
+
+    // Without the end marker: the very same picture.
+    for (const Bytes* whole : {&baseline, &progressive, &perComponent}) {
+        const Picture expected = MustDecode(*whole);
+        const Picture got = MustDecode(WithoutEndMarker(*whole));
+        ASSERT_EQ(got.Width, 64);
+        EXPECT_EQ(got.Pixels, expected.Pixels);
+    }
+
+    struct Cut {
+        const char* Name;
+        Bytes Data;
+    };
+    Bytes lastScanMissing = fixtures::JpegBeforeScan(progressive, 10);
+    const std::vector<Cut> cuts = {
+        {"baseline cut in half, end marker appended", fixtures::CutJpeg(baseline, 0.5, true)},
+        {"baseline cut before its last rows", fixtures::CutJpeg(baseline, 0.95, false)},
+        {"baseline cut before its last rows, end marker appended", fixtures::CutJpeg(baseline, 0.95, true)},
+        {"progressive cut in half, end marker appended", fixtures::CutJpeg(progressive, 0.5, true)},
+        {"progressive cut in half", fixtures::CutJpeg(progressive, 0.5, false)},
+        {"progressive without its last scan", lastScanMissing},
+        {"one scan per component, cut in the last", fixtures::CutJpeg(perComponent, 0.9, true)},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.Name);
+        const Outcome o = DecodeBytes(c.Data);
+        EXPECT_FALSE(o.Ok);
+        EXPECT_EQ(o.Error, pc::kDamaged);
+    }
+}
+
+// ---- CMYK and YCCK ---------------------------------------------------------------------------
+
+TEST(JpegLimits, CmykAndYcckBecomeRgbWhateverTheirInkConvention) {
+    // Four 16 by 16 squares of inks C, M, Y, K (0 none, 255 full).
+    const std::uint8_t inks[4][4] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 128, 255, 0}, {50, 100, 150, 64}};
+    auto square = [](std::uint32_t x, std::uint32_t y) { return (y / 16) * 2 + x / 16; };
+    auto samples = [&](bool inverted) {
+        Bytes b;
+        for (std::uint32_t y = 0; y < 32; ++y) {
+            for (std::uint32_t x = 0; x < 32; ++x) {
+                for (int i = 0; i < 4; ++i) {
+                    const std::uint8_t ink = inks[square(x, y)][i];
+                    b.push_back(inverted ? static_cast<std::uint8_t>(255 - ink) : ink);
+                }
+            }
+        }
+        return b;
+    };
+    struct Variant {
+        const char* Name;
+        Bytes Data;
+    };
+    // Adobe's programs store the inks inverted and add their marker; without the marker the
+    // samples are the inks themselves.
+    const std::vector<Variant> variants = {
+        {"CMYK with Adobe's marker", fixtures::MakeCmykJpeg(32, 32, samples(true), false, true)},
+        {"CMYK without Adobe's marker", fixtures::MakeCmykJpeg(32, 32, samples(false), false, false)},
+        {"YCCK", fixtures::MakeCmykJpeg(32, 32, samples(true), true, true)},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.Name);
+        const Picture p = MustDecode(v.Data);
+        ASSERT_EQ(p.Width, 32);
+        ASSERT_EQ(p.Height, 32);
+        // Inside each square: YCCK's colour planes are subsampled, which blurs the edges.
+        for (std::uint32_t y = 0; y < 32; ++y) {
+            for (std::uint32_t x = 0; x < 32; ++x) {
+                if (x % 16 < 4 || x % 16 >= 12 || y % 16 < 4 || y % 16 >= 12) continue;
+                const std::uint8_t* ink = inks[square(x, y)];
+                const std::uint32_t got = p.At(x, y);
+                const std::int64_t channels[3] = {ColorRed(got), ColorGreen(got), ColorBlue(got)};
+                for (int i = 0; i < 3; ++i) {
+                    const std::int64_t expected = ((255 - ink[i]) * (255 - ink[3]) + 127) / 255;
+                    EXPECT_NEAR(static_cast<double>(channels[i]), static_cast<double>(expected), 2) << x << "," << y << " channel " << i;
+                }
+            }
+        }
+    }
+}
+
+// ---- reduced-scale decoding ------------------------------------------------------------------
+
+TEST(JpegLimits, PicturesBeyondTheBudgetAreReadAtAReducedScaleWithTheirFileSize) {
+    constexpr std::int64_t KiB = 1024;
+    const Picture smooth = fixtures::SmoothPicture(1024, 768);
+    const Bytes jpeg = fixtures::MakeColourJpeg(smooth, JpegScans::Progressive);
+    Picture full;
+    std::string error;
+    ASSERT_TRUE(pc::DecodeJpeg(jpeg.data(), jpeg.size(), full, error)) << error;
+    EXPECT_EQ(full.Width, 1024);
+    EXPECT_EQ(full.FileWidth, 0);
+
+    // 5 MiB hold the coefficients and half the picture, not the whole.
+    Picture half;
+    ASSERT_TRUE(pc::DecodeJpegWithBudget(jpeg.data(), jpeg.size(), half, error, kMaxPicturePixels, 5 * KiB * KiB))
+        << error;
+    ASSERT_EQ(half.Width, 512);
+    ASSERT_EQ(half.Height, 384);
+    EXPECT_EQ(half.FileWidth, 1024);
+    EXPECT_EQ(half.FileHeight, 768);
+    for (std::int64_t y = 0; y < 384; y += 7) {
+        for (std::int64_t x = 0; x < 512; x += 5) {
+            for (auto channel : {ColorRed, ColorGreen, ColorBlue}) {
+                const std::int64_t sum = channel(full.At(2 * x, 2 * y)) + channel(full.At(2 * x + 1, 2 * y)) +
+                                         channel(full.At(2 * x, 2 * y + 1)) + channel(full.At(2 * x + 1, 2 * y + 1));
+                EXPECT_NEAR(static_cast<double>(channel(half.At(x, y))), static_cast<double>(sum / 4), 6) << x << "," << y;
+            }
+        }
+    }
+    Picture none;
+    EXPECT_FALSE(pc::DecodeJpegWithBudget(jpeg.data(), jpeg.size(), none, error, kMaxPicturePixels, 3 * KiB * KiB));
+    EXPECT_EQ(error, pc::kOutOfMemory);
+
+    // JPEG 2000: one resolution level less.
+    fixtures::Jpeg2000Spec spec = J2k(256, 192, 3);
+    spec.Noisy = false;
+    const Bytes j2k = fixtures::MakeJpeg2000Codestream(spec);
+    Picture reduced;
+    ASSERT_TRUE(pc::DecodeJpeg2000WithBudget(j2k.data(), j2k.size(), reduced, error, kMaxPicturePixels, 400 * KiB))
+        << error;
+    EXPECT_EQ(reduced.Width, 128);
+    EXPECT_EQ(reduced.Height, 96);
+    EXPECT_EQ(reduced.FileWidth, 256);
+    EXPECT_EQ(reduced.FileHeight, 192);
+    for (std::uint32_t px : reduced.Pixels) ASSERT_EQ(px, PackColor(100, 100, 100));
+    EXPECT_FALSE(pc::DecodeJpeg2000WithBudget(j2k.data(), j2k.size(), reduced, error, kMaxPicturePixels, 50 * KiB));
+    EXPECT_EQ(error, pc::kOutOfMemory);
+
+    // The numbered image tells the file's size.
+    SetImage(90, half);
+    EXPECT_EQ(QueryImageWidth(90), 512);
+    EXPECT_EQ(QueryImageFileWidth(90), 1024);
+    EXPECT_EQ(QueryImageFileHeight(90), 768);
+    SetImage(90, full);
+    EXPECT_EQ(QueryImageFileWidth(90), 1024);
+    EXPECT_EQ(QueryImageFileHeight(90), 768);
+    FreeImage(90);
+    EXPECT_EQ(QueryImageFileWidth(90), 0);
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+#include "support/picture_fixtures.h"
+
+#include <cstdio>  // before jpeglib.h
+
+#include <jpeglib.h>
+#include <openjpeg.h>
+#include <png.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fixtures {
+
+TempFolder::TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mosswick-pictures-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Picture NoisyPicture(std::int64_t width, std::int64_t height, std::uint32_t seed) {
+    Picture p;
+    p.Width = width;
+    p.Height = height;
+    p.Pixels.resize(static_cast<std::size_t>(width * height));
+    std::uint32_t h = seed * 2654435761u + 12345u;
+    for (auto& px : p.Pixels) {
+        h ^= h << 13;
+        h ^= h >> 17;
+        h ^= h << 5;
+        px = h & 0xFFFFFFu;
+    }
+    return p;
+}
+
+Picture SmoothPicture(std::int64_t width, std::int64_t height) {
+    Picture p;
+    p.Width = width;
+    p.Height = height;
+    p.Pixels.resize(static_cast<std::size_t>(width * height));
+    for (std::int64_t y = 0; y < height; ++y) {
+        for (std::int64_t x = 0; x < width; ++x) {
+            p.At(x, y) = PackColor(40 + 160 * x / width, 60 + 120 * y / height, 200 - 100 * (x + y) / (width + height));
+        }
+    }
+    return p;
+}
+
+Picture SolidPicture(std::int64_t width, std::int64_t height, std::uint32_t color) {
+    Picture p;
+    p.Width = width;
+    p.Height = height;
+    p.Pixels.assign(static_cast<std::size_t>(width * height), color);
+    return p;
+}
+
+namespace {
+
+void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void PutU32BE(Bytes& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void AppendChunk(Bytes& out, const char* type, const Bytes& data) {
+    PutU32BE(out, static_cast<std::uint32_t>(data.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    PutU32BE(out, static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+}
+
+}  // namespace
+
+Bytes MakePng(const PngSpec& spec) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("libpng could not write the test PNG");
+    }
+    png_set_write_fn(png, &out, AppendToBytes, nullptr);
+    // Indices past the palette's end are written as given: readers must cope with them.
+    png_set_check_for_invalid_index(png, -1);
+    png_set_IHDR(png, info, spec.Width, spec.Height, spec.BitDepth, spec.ColourType,
+                 spec.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    for (std::size_t i = 0; i + 2 < spec.PaletteRgb.size(); i += 3) {
+        palette.push_back(png_color{spec.PaletteRgb[i], spec.PaletteRgb[i + 1], spec.PaletteRgb[i + 2]});
+    }
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!spec.TransparencyAlpha.empty()) {
+        png_set_tRNS(png, info, spec.TransparencyAlpha.data(), static_cast<int>(spec.TransparencyAlpha.size()), nullptr);
+    } else if (spec.TransparentGrey >= 0) {
+        png_color_16 colour{};
+        colour.gray = static_cast<png_uint_16>(spec.TransparentGrey);
+        png_set_tRNS(png, info, nullptr, 0, &colour);
+    } else if (spec.TransparentRgb[0] >= 0) {
+        png_color_16 colour{};
+        colour.red = static_cast<png_uint_16>(spec.TransparentRgb[0]);
+        colour.green = static_cast<png_uint_16>(spec.TransparentRgb[1]);
+        colour.blue = static_cast<png_uint_16>(spec.TransparentRgb[2]);
+        png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
+    png_write_info(png, info);
+    std::vector<Bytes> rows = spec.Rows;
+    std::vector<png_bytep> pointers;
+    for (auto& r : rows) pointers.push_back(r.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+Bytes MakePngClaimingSize(std::uint32_t width, std::uint32_t height) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    PutU32BE(ihdr, width);
+    PutU32BE(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    AppendChunk(out, "IHDR", ihdr);
+    // A tiny zlib stream of a few zero bytes.
+    Bytes raw(64, 0);
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    Bytes packed(packedSize);
+    compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9);
+    packed.resize(packedSize);
+    AppendChunk(out, "IDAT", packed);
+    AppendChunk(out, "IEND", {});
+    return out;
+}
+
+Bytes MakeBmp(const BmpSpec& spec) {
+    Bytes out;
+    const auto put16 = [&](std::uint32_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    const auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    const bool separateMasks = spec.Compression == 3 && spec.HeaderSize == 40;
+    const bool core = spec.HeaderSize == 12;  // OS/2 1.x: 16-bit sizes, 3-byte palette entries
+    const std::uint32_t entryBytes = core ? 3 : 4;
+    const std::uint32_t pixelOffset = 14 + spec.HeaderSize + (separateMasks ? 12 : 0) +
+                                      entryBytes * static_cast<std::uint32_t>(spec.Palette.size());
+    out.push_back('B');
+    out.push_back('M');
+    put32(0);  // file size, patched below
+    put32(0);
+    put32(pixelOffset);
+    put32(spec.HeaderSize);
+    if (core) {
+        put16(static_cast<std::uint32_t>(spec.Width));
+        put16(static_cast<std::uint32_t>(spec.Height));
+        put16(1);
+        put16(spec.BitsPerPixel);
+    } else {
+        put32(static_cast<std::uint32_t>(spec.Width));
+        put32(static_cast<std::uint32_t>(spec.Height));
+        put16(1);
+        put16(spec.BitsPerPixel);
+        put32(spec.Compression);
+        put32(0);  // image size
+        put32(2835);
+        put32(2835);
+        put32(static_cast<std::uint32_t>(spec.Palette.size()));
+        put32(0);
+    }
+    if (spec.HeaderSize > 40) {
+        for (std::uint32_t m : spec.Masks) put32(m);
+        while (out.size() < 14 + spec.HeaderSize) out.push_back(0);
+    }
+    if (separateMasks) {
+        for (std::uint32_t m : spec.Masks) put32(m);
+    }
+    for (std::uint32_t c : spec.Palette) {
+        out.push_back(static_cast<std::uint8_t>(ColorBlue(c)));
+        out.push_back(static_cast<std::uint8_t>(ColorGreen(c)));
+        out.push_back(static_cast<std::uint8_t>(ColorRed(c)));
+        if (!core) out.push_back(0);
+    }
+    for (const Bytes& row : spec.StoredRows) {
+        out.insert(out.end(), row.begin(), row.end());
+        while ((out.size() - pixelOffset) % 4 != 0) out.push_back(0);
+    }
+    const std::uint32_t size = static_cast<std::uint32_t>(out.size());
+    for (int i = 0; i < 4; ++i) out[2 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    return out;
+}
+
+Bytes MakeGreyJpeg(std::uint32_t width, std::uint32_t height, const Bytes& samples, int quality) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < height) {
+        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + static_cast<std::size_t>(info.next_scanline) * width);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+namespace {
+
+struct GrowingStream {
+    Bytes Data;
+    std::size_t Position = 0;
+};
+
+OPJ_SIZE_T StreamWrite(void* buffer, OPJ_SIZE_T count, void* user) {
+    auto* s = static_cast<GrowingStream*>(user);
+    if (s->Position + count > s->Data.size()) s->Data.resize(s->Position + count);
+    std::memcpy(s->Data.data() + s->Position, buffer, count);
+    s->Position += count;
+    return count;
+}
+
+OPJ_OFF_T StreamSkip(OPJ_OFF_T count, void* user) {
+    auto* s = static_cast<GrowingStream*>(user);
+    s->Position = static_cast<std::size_t>(static_cast<OPJ_OFF_T>(s->Position) + count);
+    if (s->Position > s->Data.size()) s->Data.resize(s->Position);
+    return count;
+}
+
+OPJ_BOOL StreamSeek(OPJ_OFF_T position, void* user) {
+    auto* s = static_cast<GrowingStream*>(user);
+    s->Position = static_cast<std::size_t>(position);
+    if (s->Position > s->Data.size()) s->Data.resize(s->Position);
+    return OPJ_TRUE;
+}
+
+}  // namespace
+
+Bytes MakeJpeg2000(std::uint32_t width, std::uint32_t height, int components, int precision,
+                   const std::vector<std::int32_t>& samples) {
+    std::vector<opj_image_cmptparm_t> parameters(static_cast<std::size_t>(components));
+    for (auto& p : parameters) {
+        std::memset(&p, 0, sizeof p);
+        p.dx = 1;
+        p.dy = 1;
+        p.w = width;
+        p.h = height;
+        p.prec = static_cast<OPJ_UINT32>(precision);
+        p.sgnd = 0;
+    }
+    opj_image_t* image = opj_image_create(static_cast<OPJ_UINT32>(components), parameters.data(),
+                                          components == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
+    image->x0 = 0;
+    image->y0 = 0;
+    image->x1 = width;
+    image->y1 = height;
+    const std::size_t plane = static_cast<std::size_t>(width) * height;
+    for (int c = 0; c < components; ++c) {
+        std::copy(samples.begin() + static_cast<std::ptrdiff_t>(c * plane),
+                  samples.begin() + static_cast<std::ptrdiff_t>((c + 1) * plane), image->comps[c].data);
+    }
+    opj_cparameters_t settings;
+    opj_set_default_encoder_parameters(&settings);
+    settings.tcp_numlayers = 1;
+    settings.tcp_rates[0] = 0;  // lossless
+    settings.cp_disto_alloc = 1;
+    // Each extra resolution level halves the picture; keep at least one sample per side.
+    settings.numresolution = 1;
+    while (settings.numresolution < 3 && (std::min(width, height) >> settings.numresolution) >= 1) ++settings.numresolution;
+    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
+    opj_setup_encoder(codec, &settings, image);
+    GrowingStream sink;
+    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+    opj_stream_set_user_data(stream, &sink, nullptr);
+    opj_stream_set_write_function(stream, StreamWrite);
+    opj_stream_set_skip_function(stream, StreamSkip);
+    opj_stream_set_seek_function(stream, StreamSeek);
+    const bool ok = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
+                    opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    if (!ok) throw std::runtime_error("OpenJPEG could not encode the test picture");
+    return sink.Data;
+}
+
+}  // namespace fixtures
