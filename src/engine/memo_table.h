@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pictures/large_pages.h"
+#include "pictures/work_memory.h"
 
 namespace engine {
 
@@ -59,9 +59,9 @@ private:
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
     }
 
-    // Megabytes for a whole picture: on large pages, a fresh table costs a few page faults.
-    std::vector<std::uint64_t, LargePageAllocator<std::uint64_t>> keys_;
-    std::vector<Value, LargePageAllocator<Value>> values_;
+    // Megabytes for a whole picture: see WorkMemoryAllocator.
+    std::vector<std::uint64_t, WorkMemoryAllocator<std::uint64_t>> keys_;
+    std::vector<Value, WorkMemoryAllocator<Value>> values_;
     std::size_t mask_ = 0;
     int shift_ = 64;
     std::size_t count_ = 0;

@@ -1,4 +1,4 @@
-#include "pictures/large_pages.h"
+#include "pictures/work_memory.h"
 
 #include <sys/mman.h>
 
@@ -7,13 +7,11 @@
 namespace {
 
 constexpr std::size_t kLargePage = std::size_t{1} << 21;
+constexpr std::size_t kPopulated = std::size_t{1} << 18;
 
 std::size_t RoundUp(std::size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
 
-}  // namespace
-
-void* AllocateLargePages(std::size_t bytes) {
-    if (bytes < kLargePage) return ::operator new(bytes, std::nothrow);
+void* MapLargePages(std::size_t bytes) {
     if (bytes > SIZE_MAX - 2 * kLargePage) return nullptr;
     // Mapped with a large page to spare, then trimmed to a 2 MB boundary on both sides.
     const std::size_t size = RoundUp(bytes);
@@ -31,11 +29,24 @@ void* AllocateLargePages(std::size_t bytes) {
     return memory;
 }
 
-void FreeLargePages(void* memory, std::size_t bytes) noexcept {
-    if (memory == nullptr) return;
-    if (bytes < kLargePage) {
-        ::operator delete(memory);
-        return;
+}  // namespace
+
+void* AllocateWorkMemory(std::size_t bytes) {
+    if (bytes >= kLargePage) return MapLargePages(bytes);
+    if (bytes >= kPopulated) {
+        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        return mapped == MAP_FAILED ? nullptr : mapped;
     }
-    munmap(memory, RoundUp(bytes));
+    return ::operator new(bytes, std::nothrow);
+}
+
+void FreeWorkMemory(void* memory, std::size_t bytes) noexcept {
+    if (memory == nullptr) return;
+    if (bytes >= kLargePage) {
+        munmap(memory, RoundUp(bytes));
+    } else if (bytes >= kPopulated) {
+        munmap(memory, bytes);
+    } else {
+        ::operator delete(memory);
+    }
 }
