@@ -47,6 +47,7 @@ fuzz: deps
 
 bench: build
 	./$(BUILD)/mosswick_bench
+	./$(BUILD)/mosswick_first_conversion
 	./bench/startup/startup.sh $(BUILD)
 
 clean:

@@ -3,6 +3,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <new>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+#if defined(__GLIBC__)  // known once a C library header is in
+#include <malloc.h>
+#endif
 
 #include "app/embedded_images.h"
 #include "app/ids.h"
@@ -14,32 +23,65 @@
 
 namespace {
 
-void LoadInterfaceImages() {
-    for (Int number = ids::kInterfaceImages.First; number <= ids::kInterfaceImages.Last; ++number) {
-        for (std::size_t i = 0; i < kEmbeddedImageCount; ++i) {
-            if (kEmbeddedImages[i].Number == number) {
-                // The program's own images are known to decode; only a lack of memory at
-                // start could stop one, and then its place stays empty.
-                static_cast<void>(LoadEmbeddedImage(number, kEmbeddedImages[i].Data, kEmbeddedImages[i].Size));
+struct DecodedImage {
+    Int Number = 0;
+    Picture Image;
+};
+
+// The 44 interface images decoded from the program's own bytes, not yet stored.
+std::vector<DecodedImage> DecodeInterfaceImages() {
+    std::vector<DecodedImage> decoded;
+    try {
+        decoded.reserve(kEmbeddedImageCount);
+        for (Int number = ids::kInterfaceImages.First; number <= ids::kInterfaceImages.Last; ++number) {
+            for (std::size_t i = 0; i < kEmbeddedImageCount; ++i) {
+                if (kEmbeddedImages[i].Number != number) continue;
+                DecodedImage image{number, {}};
+                std::string error;
+                if (DecodePicture(kEmbeddedImages[i].Data, kEmbeddedImages[i].Size, image.Image, error))
+                    decoded.push_back(std::move(image));
                 break;
             }
         }
+    } catch (const std::bad_alloc&) {
+        // The program's own images are known to decode; only a lack of memory at start can
+        // stop one, and then the places of the rest stay empty.
     }
+    return decoded;
+}
+
+// The decoding runs on a thread of its own while the window system starts, which takes far
+// longer; on this thread when no thread can be had.
+std::future<std::vector<DecodedImage>> StartDecodingInterfaceImages() {
+    try {
+        return std::async(std::launch::async, DecodeInterfaceImages);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, DecodeInterfaceImages);
+    }
+}
+
+// Memory that start-up used for a while (decoding, the copies handed to the views) and freed
+// stays with the process inside the heap; the free pages go back to the system.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace
 
 void PrepareProgram() {
     ZeroProgramState();
+    std::future<std::vector<DecodedImage>> interfaceImages = StartDecodingInterfaceImages();
     StartPlatform();
-    // The work tables live inside the state, zero-filled above; nothing to allocate.
+    // The work tables live inside the state: nothing to allocate.
     RegisterPngEncoder();
     RegisterPngDecoder();
     RegisterJpegEncoder();
     RegisterJpegDecoder();
     RegisterJpeg2000Decoder();
     SetStartupValues();
-    LoadInterfaceImages();
+    for (DecodedImage& image : interfaceImages.get()) SetImage(image.Number, std::move(image.Image));
     ForgetMainWindow();
 }
 
@@ -58,6 +100,7 @@ void EndProgram() {
 
 void RunMainWindow() {
     BuildMainWindow();
+    ReturnFreedMemory();
     for (;;) {
         RunMainLoopPass();
     }

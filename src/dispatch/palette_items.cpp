@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "dominant/dominant.h"
@@ -159,22 +158,28 @@ const PaletteItem* FindPaletteItem(Int id) {
 
 namespace {
 
-// Zeroes the plane except columns 0..width-1 of rows 0..height-1.
+// Zeroes the plane except columns 0..width-1 of rows 0..height-1 (both at least 1).
 void ZeroPlaneAround(Plane& plane, Int width, Int height) {
     // The columns lie back to back.
     static_assert(sizeof(Plane) == 513 * 387 * sizeof(Int));
-    width = std::clamp<Int>(width, 0, 513);
-    height = std::clamp<Int>(height, 0, 387);
-    if (height == 0) width = 0;
     const auto kept = static_cast<std::size_t>(width);
     if (height < 387) {
         const auto tail = static_cast<std::size_t>(387 - height);
         for (std::size_t x = 0; x < kept; ++x) std::fill_n(plane[x].data() + height, tail, Int{0});
     }
-    std::memset(plane.data() + kept, 0, (plane.size() - kept) * sizeof(plane[0]));
+    // Pages of these columns that no conversion has written are not touched.
+    ZeroWorkPlanes(plane.data() + kept, (plane.size() - kept) * sizeof(plane[0]));
 }
 
+// Zeroes the set except columns 0..width-1 of rows 0..height-1 of each plane.
 void ZeroSetAround(PlaneSet& set, Int width, Int height) {
+    width = std::clamp<Int>(width, 0, 513);
+    height = std::clamp<Int>(height, 0, 387);
+    if (width == 0 || height == 0) {
+        // The whole set as one range, so that no page at the seams of its planes is written.
+        ZeroWorkPlanes(&set, sizeof(PlaneSet));
+        return;
+    }
     for (Plane* plane : {&set.Red, &set.Green, &set.Blue}) ZeroPlaneAround(*plane, width, height);
 }
 
@@ -203,7 +208,7 @@ void ClearConversionBuffers() {
     ClearPaletteRows();
     // Every plane, index 0 and the filter planes included, so that no conversion ever
     // reads pixels of an earlier picture.
-    for (PlaneSet* set : {&State.PixelPlanes, &State.OutputPlanes, &State.FilterPlanes}) ZeroSetAround(*set, 0, 0);
+    ZeroAllWorkPlanes();
 }
 
 void RunPaletteItem(Int id, ConversionDisplay* display) {

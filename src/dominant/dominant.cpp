@@ -31,7 +31,7 @@ void RunDominantAnalysis(ConversionDisplay* display) {
     engine::MatchSettings match = conversion.Match();
     match.PenaltyOn = false;
     match.DominantOn = true;
-    const std::vector<std::int32_t>& indices =
+    const engine::EntryIndices& indices =
         conversion.MatchEntries(State.PixelPlanes, width, height, State.PaletteTable, State.PaletteCount, match,
                                 nullptr, engine::CountPassLabel(false), true, &last);
     const auto counted = static_cast<std::size_t>(std::min<Int>(width * height, static_cast<Int>(indices.size())));

@@ -498,7 +498,7 @@ Int PaletteMatcher::Match(Int R, Int G, Int B) {
 
 void MatchPlanes(const PlaneSet& source, Int width, Int height, int swapMode, const PaletteRows& palette,
                  Int count, const MatchSettings& settings, const std::uint8_t* allowed, PaletteMatcher& matcher,
-                 std::vector<std::int32_t>& indices, const ColumnCallback& afterColumn, SwappedPixel* lastPixel) {
+                 EntryIndices& indices, const ColumnCallback& afterColumn, SwappedPixel* lastPixel) {
     // The range of the picture's channels, leaving out values that cannot be packed.
     Int low = std::numeric_limits<Int>::max();
     Int high = std::numeric_limits<Int>::min();

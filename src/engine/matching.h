@@ -16,6 +16,7 @@
 #include "engine/memo_table.h"
 #include "engine/parameters.h"
 #include "engine/prepass.h"
+#include "pictures/work_memory.h"
 #include "state/types.h"
 
 namespace engine {
@@ -123,6 +124,10 @@ private:
     std::unordered_map<std::array<Int, 3>, std::int32_t, TripleHash> outliers_;
 };
 
+// The entry accepted for every pixel of a pass, at [x * height + y]: written whole by every
+// pass (see WorkMemoryAllocator).
+using EntryIndices = std::vector<std::int32_t, WorkMemoryAllocator<std::int32_t>>;
+
 // Matches pixels x 0..width-1 (outer), y 0..height-1 (inner) of `source`: the values at [x][y]
 // are swapped by `swapMode` and searched. indices[x * height + y] receives the accepted entry.
 // `lastPixel` (optional) receives the last pixel's swapped channels.
@@ -131,16 +136,16 @@ struct SwappedPixel {
 };
 void MatchPlanes(const PlaneSet& source, Int width, Int height, int swapMode, const PaletteRows& palette,
                  Int count, const MatchSettings& settings, const std::uint8_t* allowed, PaletteMatcher& matcher,
-                 std::vector<std::int32_t>& indices, const ColumnCallback& afterColumn = {},
+                 EntryIndices& indices, const ColumnCallback& afterColumn = {},
                  SwappedPixel* lastPixel = nullptr);
 
 // The same pass with the literal search for every pixel (test oracle and benchmark baseline).
 void MatchPlanesReference(const PlaneSet& source, Int width, Int height, int swapMode, const PaletteRows& palette,
                           Int count, const MatchSettings& settings, const std::uint8_t* allowed,
-                          std::vector<std::int32_t>& indices, const ColumnCallback& afterColumn = {});
+                          EntryIndices& indices, const ColumnCallback& afterColumn = {});
 
 // output[x][y] := the colour of palette row indices[x * height + y] (row 0 is black).
-void WriteEntryColours(const std::vector<std::int32_t>& indices, Int width, Int height, const PaletteRows& palette,
+void WriteEntryColours(const EntryIndices& indices, Int width, Int height, const PaletteRows& palette,
                        PlaneSet& output);
 
 // The smallest non-negative double S with sqrt(S) >= bound, so that for every S >= 0:

@@ -58,7 +58,7 @@ MatchResult MatchPixelReference(Int R, Int G, Int B, const PaletteRows& palette,
 
 void MatchPlanesReference(const PlaneSet& source, Int width, Int height, int swapMode, const PaletteRows& palette,
                           Int count, const MatchSettings& settings, const std::uint8_t* allowed,
-                          std::vector<std::int32_t>& indices, const ColumnCallback& afterColumn) {
+                          EntryIndices& indices, const ColumnCallback& afterColumn) {
     indices.assign(static_cast<std::size_t>(width * height), 0);
     for (Int x = 0; x < width; ++x) {
         for (Int y = 0; y < height; ++y) {
@@ -73,7 +73,7 @@ void MatchPlanesReference(const PlaneSet& source, Int width, Int height, int swa
     }
 }
 
-void WriteEntryColours(const std::vector<std::int32_t>& indices, Int width, Int height, const PaletteRows& palette,
+void WriteEntryColours(const EntryIndices& indices, Int width, Int height, const PaletteRows& palette,
                        PlaneSet& output) {
     for (Int x = 0; x < width; ++x) {
         const auto xi = static_cast<std::size_t>(x);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pictures/work_memory.h"
+
 namespace engine {
 
 template <typename Value>
@@ -57,8 +59,9 @@ private:
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
     }
 
-    std::vector<std::uint64_t> keys_;
-    std::vector<Value> values_;
+    // Megabytes for a whole picture: see WorkMemoryAllocator.
+    std::vector<std::uint64_t, WorkMemoryAllocator<std::uint64_t>> keys_;
+    std::vector<Value, WorkMemoryAllocator<Value>> values_;
     std::size_t mask_ = 0;
     int shift_ = 64;
     std::size_t count_ = 0;

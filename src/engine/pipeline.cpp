@@ -75,11 +75,10 @@ void Conversion::ReadAndFilter(const Picture& source, Int width, Int height, Pla
     if (settings_.DitheringOn) FilterEdges(work, width, height);
 }
 
-const std::vector<std::int32_t>& Conversion::MatchEntries(const PlaneSet& source, Int width, Int height,
-                                                          const PaletteRows& palette, Int count,
-                                                          const MatchSettings& match, const std::uint8_t* allowed,
-                                                          const std::string& label, bool freshDisplay,
-                                                          SwappedPixel* last) {
+const EntryIndices& Conversion::MatchEntries(const PlaneSet& source, Int width, Int height,
+                                             const PaletteRows& palette, Int count, const MatchSettings& match,
+                                             const std::uint8_t* allowed, const std::string& label,
+                                             bool freshDisplay, SwappedPixel* last) {
     Begin(label, freshDisplay);
     lastWidth_ = width;
     lastHeight_ = height;

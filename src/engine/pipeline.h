@@ -66,7 +66,7 @@ struct ConversionWorkspace {
     PrepassMemo Prepass;
     PaletteMatcher Matcher;
     // The entry accepted for pixel (x, y) by the last matching pass, at [x * height + y].
-    std::vector<std::int32_t> Indices;
+    EntryIndices Indices;
 };
 
 // The steps of one conversion. Sizes are the working picture's, at most 512 by 384. `last`
@@ -98,10 +98,9 @@ public:
     // A matching pass: every pixel of `source` swapped by SwapMode and searched over entries
     // 1..count (only those whose `allowed` flag is set, when given). Returns the entries
     // (Indices of the work space), valid until the next pass.
-    const std::vector<std::int32_t>& MatchEntries(const PlaneSet& source, Int width, Int height,
-                                                  const PaletteRows& palette, Int count, const MatchSettings& match,
-                                                  const std::uint8_t* allowed, const std::string& label,
-                                                  bool freshDisplay, SwappedPixel* last = nullptr);
+    const EntryIndices& MatchEntries(const PlaneSet& source, Int width, Int height, const PaletteRows& palette,
+                                     Int count, const MatchSettings& match, const std::uint8_t* allowed,
+                                     const std::string& label, bool freshDisplay, SwappedPixel* last = nullptr);
     // output[x][y] := the colour of the entry that the last matching pass gave pixel (x, y),
     // for every pixel of that pass.
     void WriteEntryColours(const PaletteRows& palette, PlaneSet& output) const;

@@ -25,7 +25,7 @@ void ConvertLimitedColors(Int k, Int placesShown, ConversionDisplay* display) {
 
     // Every pixel matched against all N entries; UsageCount[entry] counts the pixels each
     // entry won, element 0 those that no entry accepted.
-    const std::vector<std::int32_t>& indices =
+    const engine::EntryIndices& indices =
         conversion.MatchEntries(planes, width, height, State.PaletteTable, State.PaletteCount, conversion.Match(),
                                 nullptr, engine::CountPassLabel(dithering), true, &last);
     const auto pixels = static_cast<std::size_t>(std::min<Int>(width * height, static_cast<Int>(indices.size())));

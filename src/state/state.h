@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "state/types.h"
@@ -11,6 +12,9 @@
 #ifdef MOSSWICK_KERNELS
 #error "The engine kernels take arrays and settings: state/types.h, never the program state"
 #endif
+
+// The large page of the processors the program runs on (2 MB); a multiple of every small page.
+inline constexpr std::size_t kLargePage = std::size_t{1} << 21;
 
 struct ProgramState {
     // Palette and target
@@ -121,11 +125,14 @@ struct ProgramState {
     Int MainWindowWidth = 0;
     Int MainWindowHeight = 0;
 
-    // Work tables
-    PlaneSet PixelPlanes{};
-    PlaneSet OutputPlanes{};
-    PlaneSet FilterPlanes{};
-    std::array<Int, 513> UsageCount{};
+    // Work tables. The planes (14 MB) carry no initializer: the state's storage is zero before
+    // the program starts, and ZeroProgramState zeroes them without touching a page. They begin
+    // and end on a large-page boundary, so that nothing else shares their pages and the system
+    // can back them with large pages when a conversion first writes them (state.cpp).
+    alignas(kLargePage) PlaneSet PixelPlanes;
+    PlaneSet OutputPlanes;
+    PlaneSet FilterPlanes;
+    alignas(kLargePage) std::array<Int, 513> UsageCount{};
     std::array<Int, 513> SortedCount{};
     std::array<Int, 257> DominantIndex{};
     PaletteRows DominantPalette{};  // rows 0..512 are used
@@ -134,8 +141,20 @@ struct ProgramState {
 // The one program-wide state.
 extern ProgramState& State;
 
-// Zero-fills the whole state (every number 0, every text empty, every table 0).
+// Zero-fills the whole state (every number 0, every text empty, every table 0). The planes'
+// memory goes back to the system: a page reads as zero again without being written.
 void ZeroProgramState();
+
+// Zeroes `size` bytes at `begin`. Inside the planes of State, a whole page that holds nothing
+// is left as it is instead of being written, so that clearing costs no memory and no time for
+// the parts a conversion does not use; any other memory is simply filled with zeros. Only the
+// pages at the ends of the range may be written whatever they hold (a range that ends with
+// a set's last plane takes the set's padding along, so that it ends on a page boundary).
+void ZeroWorkPlanes(void* begin, std::size_t size);
+
+// Zeroes all nine planes as ZeroWorkPlanes does, as one range: no page at the seams between
+// planes is written unless it holds something.
+void ZeroAllWorkPlanes();
 
 // Stores the start-up values over the zero fill.
 void SetStartupValues();

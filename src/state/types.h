@@ -13,7 +13,9 @@ using Byte = std::int8_t;
 // One colour channel of a work plane, addressed [x][y], x 0..512, y 0..386.
 using Plane = std::array<std::array<Int, 387>, 513>;
 
-struct PlaneSet {
+// The three channels. A set starts and ends on a page boundary (4 KB): clearing a whole set
+// then writes no page of another set.
+struct alignas(4096) PlaneSet {
     Plane Red;
     Plane Green;
     Plane Blue;

@@ -97,7 +97,6 @@ struct SpareWidget {
     std::int64_t Id = -1;
     unsigned Style = 0;
     bool HasPicture = false;
-    Picture Shown;  // what the widget shows, when HasPicture
 };
 SpareWidget& Spare() {
     static SpareWidget spare;
@@ -119,7 +118,6 @@ void DisposeSpare() {
     gone.Widget = std::exchange(Spare().Widget, nullptr);
     Spare().Id = -1;
     Spare().HasPicture = false;
-    Spare().Shown = Picture{};
     DestroyControlWidget(gone);
 }
 
@@ -133,7 +131,6 @@ Control& NewControl(ControlKind kind, std::int64_t id, std::int64_t x, std::int6
         Spare().Id = id;
         Spare().Style = old->Style;
         Spare().HasPicture = old->ImageId >= 0;
-        Spare().Shown = std::move(old->Shown);
     }
     RemoveControl(id);
     Control c;
@@ -150,7 +147,7 @@ Control& NewControl(ControlKind kind, std::int64_t id, std::int64_t x, std::int6
 void Realize(Control& c) {
     if (Spare().Widget != nullptr && Spare().Id == c.Id && Spare().Style == c.Style) {
         QWidget* widget = std::exchange(Spare().Widget, nullptr);
-        AdoptControlWidget(c, widget, Spare().HasPicture ? &Spare().Shown : nullptr);
+        AdoptControlWidget(c, widget, Spare().HasPicture);
         DisposeSpare();
         return;
     }

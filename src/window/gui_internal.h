@@ -85,7 +85,9 @@ struct Control {
     std::int64_t Pending = 0;  // scroll bars: position after every reported move
     std::int64_t Minimum = 0, Maximum = 0, Page = 0;
     std::int64_t ImageId = -1;  // picture shown by a view or image button, -1 for none
-    Picture Shown;              // the copy that is shown
+    // The copy taken for the view or button. Its pixels go once the widget holds them (the
+    // widget's pixmap is then the copy shown); the size stays.
+    Picture Shown;
     std::vector<ControlCallback> Callbacks;
     int LastAction = 0;  // scroll bars: the Qt slider action that caused the next move
     std::uint64_t Sequence = 0;  // order of realization: a later widget lies above an earlier one
@@ -171,8 +173,8 @@ void RealizeControl(Control& c);
 void DestroyControlWidget(Control& c);
 // Lets `c` show through the widget of the control it replaced (same kind, style and window):
 // the widget shows everything of `c` and lies above every sibling it overlaps, as a new
-// widget would. `shown`: the picture the widget shows now, or nullptr when it shows none.
-void AdoptControlWidget(Control& c, QWidget* widget, const Picture* shown);
+// widget would. `showsPicture`: whether the widget shows a picture now.
+void AdoptControlWidget(Control& c, QWidget* widget, bool showsPicture);
 // After `c` changed its place or size: siblings that overlap stay stacked in the order their
 // controls were realized.
 void KeepCreationStacking(const Control& c);

@@ -80,6 +80,31 @@ QPixmap PixmapFromPicture(const Picture& p) {
     return QPixmap::fromImage(std::move(image));
 }
 
+// Whether `widget`, a view's label, shows exactly what PixmapFromPicture makes of `p`.
+bool LabelShowsPicture(QWidget* widget, const Picture& p) {
+    auto* label = qobject_cast<QLabel*>(widget);
+    if (label == nullptr || p.Width <= 0 || p.Height <= 0 ||
+        p.Pixels.size() < static_cast<std::size_t>(p.Width * p.Height))
+        return false;
+    const QPixmap pixmap = label->pixmap();
+    if (pixmap.isNull() || pixmap.width() != p.Width || pixmap.height() != p.Height) return false;
+    QImage image = pixmap.toImage();  // shares the pixmap's pixels
+    if (image.format() != QImage::Format_RGB32) image = image.convertToFormat(QImage::Format_RGB32);
+    const std::uint32_t* source = p.Pixels.data();
+    const auto width = static_cast<std::size_t>(p.Width);
+    for (int y = 0; y < image.height(); ++y, source += width) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint32_t c = source[x];
+            if (line[x] != (0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu))) return false;
+        }
+    }
+    return true;
+}
+
+// The widget holds the pixels now: the control keeps only the picture's size.
+void LetShownPixelsGo(Control& c) { std::vector<std::uint32_t>().swap(c.Shown.Pixels); }
+
 QIcon IconFor(std::int64_t imageId) {
     const Picture* p = GetNativeImageHandle(imageId);
     return p == nullptr ? QIcon() : QIcon(PixmapFromPicture(*p));
@@ -503,7 +528,7 @@ void KeepCreationStacking(const Control& c) {
     for (const Control* other : siblings) other->Widget->raise();
 }
 
-void AdoptControlWidget(Control& c, QWidget* widget, const Picture* shown) {
+void AdoptControlWidget(Control& c, QWidget* widget, bool showsPicture) {
     Window* w = FindWindow(c.Window);
     if (widget == nullptr || w == nullptr || w->Client == nullptr || widget->parentWidget() != w->Client ||
         c.Widget != nullptr) {
@@ -521,9 +546,10 @@ void AdoptControlWidget(Control& c, QWidget* widget, const Picture* shown) {
     PushControlText(c);
     PushControlValue(c);
     // The same pixels as before need no new pixmap.
-    const bool samePicture = shown != nullptr && c.ImageId >= 0 && shown->Width == c.Shown.Width &&
-                             shown->Height == c.Shown.Height && shown->Pixels == c.Shown.Pixels;
-    if (!samePicture) PushControlPicture(c);
+    if (showsPicture && c.ImageId >= 0 && LabelShowsPicture(widget, c.Shown))
+        LetShownPixelsGo(c);
+    else
+        PushControlPicture(c);
     PushControlHidden(c);
 }
 
@@ -596,6 +622,7 @@ void PushControlPicture(Control& c) {
             view->setPixmap(PixmapFromPicture(c.Shown));
         else
             view->clear();
+        LetShownPixelsGo(c);
     } else if (c.Kind == ControlKind::ImageButton) {
         auto* button = static_cast<QPushButton*>(c.Widget.data());
         if (c.ImageId >= 0) {
@@ -605,6 +632,7 @@ void PushControlPicture(Control& c) {
         } else {
             button->setIcon(QIcon());
         }
+        LetShownPixelsGo(c);
     }
 }
 

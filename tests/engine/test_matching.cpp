@@ -114,7 +114,7 @@ TEST(Matching, SwapChannelsFollowsTheMenuLabels) {
     auto palette = MakePalette({{255, 0, 0}, {0, 0, 255}});
     auto planes = MakePlanes();
     SetPixel(*planes, 0, 0, 255, 0, 0);
-    std::vector<std::int32_t> indices;
+    EntryIndices indices;
     PaletteMatcher matcher;
     MatchPlanes(*planes, 1, 1, 3, *palette, 2, Exponent(2), nullptr, matcher, indices);
     EXPECT_EQ(indices[0], 2);

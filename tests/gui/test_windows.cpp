@@ -281,6 +281,51 @@ TEST_F(Windows, ImageViewTakesItsPictureSizeAndKeepsItsCopy) {
     EXPECT_EQ(driver::Control(11).ImageId, -1);
 }
 
+// A view re-created over the widget of the one it replaces shows exactly its own picture,
+// whether the pixels differ in one place, not at all, or in size; the view keeps only the
+// picture's size once its widget holds the pixels.
+TEST_F(Windows, ReplacedViewShowsItsOwnPicture) {
+    CreateWindowFrame(0, 0, 0, 600, 400, "W", 0);
+    QWidget* frame = FrameTitled("W");
+    ASSERT_NE(frame, nullptr);
+    auto shows = [](const QLabel* label, const Picture& p) {
+        const QImage image = label->pixmap().toImage();
+        if (image.width() != p.Width || image.height() != p.Height) return false;
+        for (std::int64_t y = 0; y < p.Height; ++y)
+            for (std::int64_t x = 0; x < p.Width; ++x)
+                if (image.pixel(int(x), int(y)) != qRgb(int(ColorRed(p.At(x, y))), int(ColorGreen(p.At(x, y))),
+                                                        int(ColorBlue(p.At(x, y)))))
+                    return false;
+        return true;
+    };
+    MakeImage(1, 5, 4, PackColor(10, 20, 30));
+    CreateImageView(12, 0, 0, 64, 48, 1);
+    QLabel* view = frame->findChild<QLabel*>();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* Name;
+        std::int64_t Width, Height;
+        std::int64_t X, Y;  // the one pixel that differs from the old picture, -1 for none
+    } cases[] = {{"one pixel differs", 5, 4, 3, 2}, {"the same pixels", 5, 4, -1, -1},
+                 {"first pixel differs", 5, 4, 0, 0}, {"another size", 6, 4, -1, -1}};
+    for (const Case& c : cases) {
+        const Picture old = *GetNativeImageHandle(1);
+        MakeImage(1, c.Width, c.Height, PackColor(10, 20, 30));
+        Picture* picture = GetNativeImageHandle(1);
+        for (std::int64_t y = 0; y < std::min(old.Height, c.Height); ++y)
+            for (std::int64_t x = 0; x < std::min(old.Width, c.Width); ++x) picture->At(x, y) = old.At(x, y);
+        if (c.X >= 0) picture->At(c.X, c.Y) = PackColor(200, int(c.X), int(c.Y));
+        CreateImageView(12, 0, 0, 64, 48, 1);
+        EXPECT_EQ(frame->findChild<QLabel*>(), view) << c.Name << ": the widget is kept";
+        EXPECT_TRUE(shows(view, *picture)) << c.Name;
+        const gui::Control& control = gui::L().Controls.at(12);
+        EXPECT_TRUE(control.Shown.Pixels.empty()) << c.Name;
+        EXPECT_EQ(driver::Control(12).Width, c.Width) << c.Name;
+    }
+    CreateImageView(12, 0, 0, 64, 48, 77);
+    EXPECT_TRUE(view->pixmap().isNull());
+}
+
 TEST_F(Windows, ImageButtonsKeepTheirSizeAndReportClicks) {
     MakeImage(2018, 512, 388, PackColor(1, 2, 3));
     CreateWindowFrame(0, 0, 0, 1027, 515, "W", 0);
