@@ -1,24 +1,22 @@
 // mosswick-convert IN OUT ITEM [name=value ...]
 //
-// Converts a picture file without a window, through the same dispatch and engines as the
-// program: loads IN and fits it as Load Image does (aspect ratio kept), applies the given
-// levels, boxes and modes by their state names (ContrastLevel=60, DitheringBox=1,
-// SwapMode=3, GridMode=6, AspectRatioOff=1 ...), converts with the palette item ITEM and
-// writes OUT (PNG, BMP or JPEG by OUT's ending).
+// Converts a picture file without a window, through the same palette items and engines as
+// the program with no display: loads IN and fits it as Load Image does (aspect ratio kept),
+// applies the given levels, boxes and modes by their state names (ContrastLevel=60,
+// DitheringBox=1, SwapMode=3, GridMode=6, AspectRatioOff=1 ...), converts with the palette
+// item ITEM and writes OUT (PNG, BMP or JPEG by OUT's ending). Links no window system.
+#include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "app/dispatch.h"
-#include "app/files.h"
-#include "state/state.h"
+#include "dispatch/palette_items.h"
 #include "pictures/numbers.h"
 #include "pictures/picture.h"
+#include "pictures/working_size.h"
+#include "state/state.h"
 
 namespace {
 
@@ -113,8 +111,10 @@ int main(int argc, char** argv) {
     State.ImageLoaded = 1;
     State.LastFilePath = in;
 
-    if (item >= 1000 && item <= 1007) RunAnalysisItem(item);
-    else if (FindPaletteItem(item) != nullptr) RunPaletteItem(item);
+    // Start Conversion with ITEM checked, nobody watching: the item's own clears and
+    // selectors come with it.
+    if (item >= 1000 && item <= 1007) RunAnalysisItem(item, nullptr);
+    else if (FindPaletteItem(item) != nullptr) RunPaletteItem(item, nullptr);
     else {
         std::fprintf(stderr, "mosswick-convert: %lld is not a palette item\n", static_cast<long long>(item));
         return 2;
