@@ -31,6 +31,7 @@ constexpr Int kKeyLimit = Int{1} << 20;     // channels packed into a 63-bit key
 constexpr Int kFloatDifference = 2364;      // 3 * 2364^2 < 2^24: sums of squares exact in float
 constexpr Int kPowerTableLimit = Int{1} << 18;
 constexpr float kFloatAll = 33554432.0f;    // 2^25, above every exact float sum
+constexpr std::size_t kMemoWindow = 4096;   // look-ups between two checks of the memory's use
 
 std::uint64_t PackKey(Int R, Int G, Int B) {
     const auto r = static_cast<std::uint64_t>(R + kKeyLimit);
@@ -113,6 +114,9 @@ void PaletteMatcher::Prepare(const PaletteRows& palette, Int count, const MatchS
     settings_ = settings;
     allowed_ = allowed;
     outliers_.clear();
+    memoMayStop_ = false;
+    memoLookups_ = 0;
+    memoHits_ = 0;
 
     index_.clear();
     red_.clear();
@@ -205,6 +209,7 @@ void PaletteMatcher::Prepare(const PaletteRows& palette, Int count, const MatchS
         method_ = Method::Literal;
         memoise_ = true;
     }
+    memoMayStop_ = method_ == Method::SquaredFloat || method_ == Method::SquaredInteger;
     if (memoise_) memo_.Reset(expectedPixels);
 }
 
@@ -480,9 +485,20 @@ Int PaletteMatcher::Search(Int R, Int G, Int B) const {
 Int PaletteMatcher::Match(Int R, Int G, Int B) {
     if (method_ == Method::None) return 0;
     if (R >= low_ && R <= high_ && G >= low_ && G <= high_ && B >= low_ && B <= high_) {
+        if (memoMayStop_ && memoLookups_ == kMemoWindow) {
+            // A look-up that misses costs about as much as a short search.
+            memoise_ = memoHits_ * 4 >= memoLookups_;
+            memoMayStop_ = memoise_;
+            memoLookups_ = 0;
+            memoHits_ = 0;
+        }
         if (!memoise_) return Search(R, G, B);
+        ++memoLookups_;
         const std::uint64_t key = PackKey(R, G, B);
-        if (const std::int32_t* found = memo_.Find(key)) return *found;
+        if (const std::int32_t* found = memo_.Find(key)) {
+            ++memoHits_;
+            return *found;
+        }
         const Int best = Search(R, G, B);
         memo_.Insert(key, static_cast<std::int32_t>(best));
         return best;

@@ -66,6 +66,8 @@ public:
     // Which search the last Prepare chose (for tests and benchmarks).
     enum class Method { None, SquaredFloat, SquaredInteger, PowerTable, Literal };
     Method ChosenMethod() const { return method_; }
+    // Whether the pass still remembers the entry of each value it searched (for tests).
+    bool Remembers() const { return memoise_; }
 
 private:
     Int Search(Int R, Int G, Int B) const;
@@ -113,6 +115,11 @@ private:
     };
     BlockRanges blocks_[2];
     bool memoise_ = true;
+    // With the fast searches the memory pays only while values repeat: it is given up for the
+    // rest of the pass when too few of a window of look-ups find their value.
+    bool memoMayStop_ = false;
+    std::size_t memoLookups_ = 0;
+    std::size_t memoHits_ = 0;
 
     MemoTable<std::int32_t> memo_;
     struct TripleHash {
