@@ -73,6 +73,7 @@ private:
     Int Search(Int R, Int G, Int B) const;
     Int SearchSquaredFloat(Int R, Int G, Int B) const;
     Int SearchSquaredFloatWide(Int R, Int G, Int B) const;
+    template <typename Kernel>
     Int SearchSquaredFloatBody(Int R, Int G, Int B) const;
     Int SearchSquaredInteger(Int R, Int G, Int B) const;
     Int SearchPowerTable(Int R, Int G, Int B) const;
@@ -95,8 +96,12 @@ private:
     std::vector<std::int32_t> code_;  // Dominant Color class of the entry (3 bits)
     std::vector<float> fRed_, fGreen_, fBlue_;  // padded to a multiple of 8
     std::vector<std::int32_t> fCode_;
-    // Channel ranges of each block of 8 entries as floats, padded to a multiple of 8 blocks.
-    std::vector<float> fMinRed_, fMaxRed_, fMinGreen_, fMaxGreen_, fMinBlue_, fMaxBlue_;
+    // Channel ranges of the blocks of both levels as floats, each level padded to a multiple
+    // of 8 blocks: a level-1 block covers a group of 8 level-0 blocks.
+    struct FloatRanges {
+        std::vector<float> MinRed, MaxRed, MinGreen, MaxGreen, MinBlue, MaxBlue;
+    };
+    FloatRanges fBlocks_[2];
     bool wide_ = false;  // the processor runs the 8-lane kernel
     // The block of the last search's result: neighbouring pixel values usually end in the same
     // block, whose sums give the search for the smallest sum a low start.
