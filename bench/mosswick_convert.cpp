@@ -5,7 +5,10 @@
 // applies the given levels, boxes and modes by their state names (ContrastLevel=60,
 // DitheringBox=1, SwapMode=3, GridMode=6, AspectRatioOff=1 ...), converts with the palette
 // item ITEM and writes OUT (PNG, BMP or JPEG by OUT's ending). Links no window system.
+#include <sys/mman.h>
+
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -19,6 +22,24 @@
 #include "state/state.h"
 
 namespace {
+
+// The program state is some 14 MB of planes that one conversion touches almost whole. Taken
+// in 4 KB pages, each first touch costs a fault; advised before the state is built (hence
+// the early constructor), the kernel backs it with 2 MB pages and fills it in one call. Both
+// are advice: where the kernel refuses, the pages come one by one as before.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+__attribute__((constructor(101))) void AdviseStatePages() {
+    constexpr std::uintptr_t kPage = 4096;
+    const auto first = reinterpret_cast<std::uintptr_t>(&State);
+    const std::uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (first + sizeof(ProgramState)) & ~(kPage - 1);
+    if (end <= begin) return;
+    void* const start = reinterpret_cast<void*>(begin);
+    (void)madvise(start, end - begin, MADV_HUGEPAGE);
+    (void)madvise(start, end - begin, MADV_POPULATE_WRITE);
+}
 
 using Field = std::variant<Int*, Byte*>;
 
