@@ -5,11 +5,14 @@
 // applies the given levels, boxes and modes by their state names (ContrastLevel=60,
 // DitheringBox=1, SwapMode=3, GridMode=6, AspectRatioOff=1 ...), converts with the palette
 // item ITEM and writes OUT (PNG, BMP or JPEG by OUT's ending). Links no window system.
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <variant>
@@ -23,22 +26,41 @@
 
 namespace {
 
-// The program state is some 14 MB of planes that one conversion touches almost whole. Taken
-// in 4 KB pages, each first touch costs a fault; advised before the state is built (hence
-// the early constructor), the kernel backs it with 2 MB pages and fills it in one call. Both
-// are advice: where the kernel refuses, the pages come one by one as before.
+// Memory of a one-shot run. The program state is some 14 MB of planes that a conversion
+// touches almost whole, and the pictures, the entry of every pixel and the encoded file take
+// a few MB more. Taken in 4 KB pages, every first touch costs a fault, and a run would spend
+// more time in them than in the conversion. So, before the state is built (hence the early
+// constructor), the state's pages are advised as 2 MB pages and filled in one call, and the
+// heap is grown once, advised the same way, for every allocation below 64 MB. All of it is
+// advice: where the kernel refuses, the pages come one by one as before.
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
-__attribute__((constructor(101))) void AdviseStatePages() {
-    constexpr std::uintptr_t kPage = 4096;
-    const auto first = reinterpret_cast<std::uintptr_t>(&State);
+constexpr std::uintptr_t kPage = 4096;
+
+void AdvisePages(std::uintptr_t first, std::uintptr_t last, bool fill) {
     const std::uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t end = (first + sizeof(ProgramState)) & ~(kPage - 1);
+    const std::uintptr_t end = last & ~(kPage - 1);
     if (end <= begin) return;
     void* const start = reinterpret_cast<void*>(begin);
     (void)madvise(start, end - begin, MADV_HUGEPAGE);
-    (void)madvise(start, end - begin, MADV_POPULATE_WRITE);
+    if (fill) (void)madvise(start, end - begin, MADV_POPULATE_WRITE);
+}
+
+__attribute__((constructor(101))) void AdviseMemory() {
+    const auto state = reinterpret_cast<std::uintptr_t>(&State);
+    AdvisePages(state, state + sizeof(ProgramState), true);
+
+    constexpr std::size_t kHeap = std::size_t{32} << 20;
+    (void)mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    (void)mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    void* const reserve = std::malloc(kHeap);
+    if (reserve == nullptr) return;
+    const void* const top = sbrk(0);
+    if (top != reinterpret_cast<void*>(-1)) {
+        AdvisePages(reinterpret_cast<std::uintptr_t>(reserve), reinterpret_cast<std::uintptr_t>(top), false);
+    }
+    std::free(reserve);
 }
 
 using Field = std::variant<Int*, Byte*>;
