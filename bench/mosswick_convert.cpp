@@ -56,10 +56,11 @@ __attribute__((constructor(101))) void AdviseMemory() {
     (void)mallopt(M_TRIM_THRESHOLD, 128 << 20);
     void* const reserve = std::malloc(kHeap);
     if (reserve == nullptr) return;
-    const void* const top = sbrk(0);
-    if (top != reinterpret_cast<void*>(-1)) {
-        AdvisePages(reinterpret_cast<std::uintptr_t>(reserve), reinterpret_cast<std::uintptr_t>(top), false);
-    }
+    // Only a reserve that came from the heap's end (not from a mapping of its own, as under
+    // a sanitizer's allocator) is advised.
+    const auto first = reinterpret_cast<std::uintptr_t>(reserve);
+    const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    if (top > first && top - first >= kHeap && top - first <= 2 * kHeap) AdvisePages(first, top, false);
     std::free(reserve);
 }
 
