@@ -1,26 +1,68 @@
 // mosswick-convert IN OUT ITEM [name=value ...]
 //
-// Converts a picture file without a window, through the same dispatch and engines as the
-// program: loads IN and fits it as Load Image does (aspect ratio kept), applies the given
-// levels, boxes and modes by their state names (ContrastLevel=60, DitheringBox=1,
-// SwapMode=3, GridMode=6, AspectRatioOff=1 ...), converts with the palette item ITEM and
-// writes OUT (PNG, BMP or JPEG by OUT's ending).
+// Converts a picture file without a window, through the same palette items and engines as
+// the program with no display: loads IN and fits it as Load Image does (aspect ratio kept),
+// applies the given levels, boxes and modes by their state names (ContrastLevel=60,
+// DitheringBox=1, SwapMode=3, GridMode=6, AspectRatioOff=1 ...), converts with the palette
+// item ITEM and writes OUT (PNG, BMP or JPEG by OUT's ending). Links no window system.
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "app/dispatch.h"
-#include "app/files.h"
-#include "state/state.h"
+#include "dispatch/palette_items.h"
 #include "pictures/numbers.h"
 #include "pictures/picture.h"
+#include "pictures/working_size.h"
+#include "state/state.h"
 
 namespace {
+
+// Memory of a one-shot run. The program state is some 14 MB of planes that a conversion
+// touches almost whole, and the pictures, the entry of every pixel and the encoded file take
+// a few MB more. Taken in 4 KB pages, every first touch costs a fault, and a run would spend
+// more time in them than in the conversion. So, before the state is built (hence the early
+// constructor), the state's pages are advised as 2 MB pages and filled in one call, and the
+// heap is grown once, advised the same way, for every allocation below 64 MB. All of it is
+// advice: where the kernel refuses, the pages come one by one as before.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+constexpr std::uintptr_t kPage = 4096;
+
+void AdvisePages(std::uintptr_t first, std::uintptr_t last, bool fill) {
+    const std::uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = last & ~(kPage - 1);
+    if (end <= begin) return;
+    void* const start = reinterpret_cast<void*>(begin);
+    (void)madvise(start, end - begin, MADV_HUGEPAGE);
+    if (fill) (void)madvise(start, end - begin, MADV_POPULATE_WRITE);
+}
+
+__attribute__((constructor(101))) void AdviseMemory() {
+    const auto state = reinterpret_cast<std::uintptr_t>(&State);
+    AdvisePages(state, state + sizeof(ProgramState), true);
+
+    constexpr std::size_t kHeap = std::size_t{32} << 20;
+    (void)mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    (void)mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    void* const reserve = std::malloc(kHeap);
+    if (reserve == nullptr) return;
+    // Only a reserve that came from the heap's end (not from a mapping of its own, as under
+    // a sanitizer's allocator) is advised.
+    const auto first = reinterpret_cast<std::uintptr_t>(reserve);
+    const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    if (top > first && top - first >= kHeap && top - first <= 2 * kHeap) AdvisePages(first, top, false);
+    std::free(reserve);
+}
 
 using Field = std::variant<Int*, Byte*>;
 
@@ -113,8 +155,10 @@ int main(int argc, char** argv) {
     State.ImageLoaded = 1;
     State.LastFilePath = in;
 
-    if (item >= 1000 && item <= 1007) RunAnalysisItem(item);
-    else if (FindPaletteItem(item) != nullptr) RunPaletteItem(item);
+    // Start Conversion with ITEM checked, nobody watching: the item's own clears and
+    // selectors come with it.
+    if (item >= 1000 && item <= 1007) RunAnalysisItem(item, nullptr);
+    else if (FindPaletteItem(item) != nullptr) RunPaletteItem(item, nullptr);
     else {
         std::fprintf(stderr, "mosswick-convert: %lld is not a palette item\n", static_cast<long long>(item));
         return 2;

@@ -12,6 +12,7 @@
 // - any other exponent: the powers of every possible channel difference come from a table
 //   made once per pass with the same power function, and are added in the same order.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -31,6 +32,7 @@ constexpr Int kKeyLimit = Int{1} << 20;     // channels packed into a 63-bit key
 constexpr Int kFloatDifference = 2364;      // 3 * 2364^2 < 2^24: sums of squares exact in float
 constexpr Int kPowerTableLimit = Int{1} << 18;
 constexpr float kFloatAll = 33554432.0f;    // 2^25, above every exact float sum
+constexpr std::size_t kMemoWindow = 4096;   // look-ups between two checks of the memory's use
 
 std::uint64_t PackKey(Int R, Int G, Int B) {
     const auto r = static_cast<std::uint64_t>(R + kKeyLimit);
@@ -113,6 +115,9 @@ void PaletteMatcher::Prepare(const PaletteRows& palette, Int count, const MatchS
     settings_ = settings;
     allowed_ = allowed;
     outliers_.clear();
+    memoMayStop_ = false;
+    memoLookups_ = 0;
+    memoHits_ = 0;
 
     index_.clear();
     red_.clear();
@@ -160,19 +165,23 @@ void PaletteMatcher::Prepare(const PaletteRows& palette, Int count, const MatchS
         fGreen_.assign(padded, 1.0e6f);
         fBlue_.assign(padded, 1.0e6f);
         fCode_.assign(padded, 8);
-        const std::size_t blockCount = blocks_[0].MinRed.size();
-        const std::size_t paddedBlocks = (blockCount + 7) / 8 * 8;
-        // Padding blocks lie far away and are never searched.
-        for (auto* v : {&fMinRed_, &fMaxRed_, &fMinGreen_, &fMaxGreen_, &fMinBlue_, &fMaxBlue_}) {
-            v->assign(paddedBlocks, 1.0e6f);
-        }
-        for (std::size_t k = 0; k < blockCount; ++k) {
-            fMinRed_[k] = static_cast<float>(blocks_[0].MinRed[k]);
-            fMaxRed_[k] = static_cast<float>(blocks_[0].MaxRed[k]);
-            fMinGreen_[k] = static_cast<float>(blocks_[0].MinGreen[k]);
-            fMaxGreen_[k] = static_cast<float>(blocks_[0].MaxGreen[k]);
-            fMinBlue_[k] = static_cast<float>(blocks_[0].MinBlue[k]);
-            fMaxBlue_[k] = static_cast<float>(blocks_[0].MaxBlue[k]);
+        for (std::size_t level = 0; level < 2; ++level) {
+            const BlockRanges& ranges = blocks_[level];
+            FloatRanges& f = fBlocks_[level];
+            const std::size_t blockCount = ranges.MinRed.size();
+            const std::size_t paddedBlocks = (blockCount + 7) / 8 * 8;
+            // Padding blocks lie far away and are never searched.
+            for (auto* v : {&f.MinRed, &f.MaxRed, &f.MinGreen, &f.MaxGreen, &f.MinBlue, &f.MaxBlue}) {
+                v->assign(paddedBlocks, 1.0e6f);
+            }
+            for (std::size_t k = 0; k < blockCount; ++k) {
+                f.MinRed[k] = static_cast<float>(ranges.MinRed[k]);
+                f.MaxRed[k] = static_cast<float>(ranges.MaxRed[k]);
+                f.MinGreen[k] = static_cast<float>(ranges.MinGreen[k]);
+                f.MaxGreen[k] = static_cast<float>(ranges.MaxGreen[k]);
+                f.MinBlue[k] = static_cast<float>(ranges.MinBlue[k]);
+                f.MaxBlue[k] = static_cast<float>(ranges.MaxBlue[k]);
+            }
         }
         wide_ = WideKernelAllowed() && CpuHasAvx2();
         for (std::size_t i = 0; i < index_.size(); ++i) {
@@ -205,6 +214,7 @@ void PaletteMatcher::Prepare(const PaletteRows& palette, Int count, const MatchS
         method_ = Method::Literal;
         memoise_ = true;
     }
+    memoMayStop_ = method_ == Method::SquaredFloat || method_ == Method::SquaredInteger;
     if (memoise_) memo_.Reset(expectedPixels);
 }
 
@@ -289,6 +299,38 @@ __attribute__((always_inline)) inline Floats8 Positive(Floats8 x) {
     const Floats8 zero = {};
     return reinterpret_cast<Floats8>(reinterpret_cast<Ints8>(x) & (x > zero));
 }
+__attribute__((always_inline)) inline Floats8 Smaller(Floats8 a, Floats8 b) { return a < b ? a : b; }
+__attribute__((always_inline)) inline float SmallestLane(Floats8 v) {
+    float smallest = v[0];
+    for (int lane = 1; lane < 8; ++lane) smallest = std::min(smallest, v[lane]);
+    return smallest;
+}
+
+// The kernels of the search: eight lanes as the portable code gives them, or in one register
+// of the processor's eight-lane instructions.
+struct PortableKernel {};
+struct WideKernel {};
+
+// Bit i set when lane i of a comparison holds.
+__attribute__((always_inline)) inline unsigned LaneBits(Ints8 holds, PortableKernel) {
+    unsigned bits = 0;
+    for (int lane = 0; lane < 8; ++lane) bits |= (static_cast<unsigned>(holds[lane]) & 1u) << lane;
+    return bits;
+}
+#if defined(MOSSWICK_X86)
+__attribute__((target("avx2"))) inline unsigned LaneBits(Ints8 holds, WideKernel) {
+    return static_cast<unsigned>(_mm256_movemask_ps(reinterpret_cast<__m256>(holds)));
+}
+#else
+__attribute__((always_inline)) inline unsigned LaneBits(Ints8 holds, WideKernel) {
+    return LaneBits(holds, PortableKernel{});
+}
+#endif
+
+// The blocks of the group of eight that starts at block k and lie below `blocks`.
+__attribute__((always_inline)) inline unsigned GroupBlocks(std::size_t k, std::size_t blocks) {
+    return blocks - k >= 8 ? 0xFFu : (1u << (blocks - k)) - 1u;
+}
 
 constexpr float kExcludedSum = 33554432.0f;  // 2^25: above every real sum of this search
 
@@ -304,6 +346,10 @@ constexpr float kExcludedSum = 33554432.0f;  // 2^25: above every real sum of th
 //   is b: it is accepted, and no later sum is below b^2); otherwise the last entry whose sum
 //   is below b^2 (once the record is b, exactly those entries are accepted, and the entry of
 //   m is reached with a record of at least b).
+// The blocks that a step visits are picked eight bounds at a time. The lanes past the last
+// entry hold far-away padding whose sums exceed every limit, and an entry that may not be
+// accepted sums to kExcludedSum, above every limit too.
+template <typename Kernel>
 __attribute__((always_inline)) inline Int PaletteMatcher::SearchSquaredFloatBody(Int R, Int G, Int B) const {
     const int fail = FailCode(R, G, B);
     const std::size_t n = index_.size();
@@ -314,15 +360,13 @@ __attribute__((always_inline)) inline Int PaletteMatcher::SearchSquaredFloatBody
     const Ints8 fail8 = Ints8{} + fail;
     const Ints8 excludedSum8 = reinterpret_cast<Ints8>(Floats8{} + kExcludedSum);
 
-    alignas(32) float bounds[1024 / 8 + 8];
-    for (std::size_t k = 0; k < blocks; k += 8) {
-        const Floats8 dr = Positive(Load8(&fMinRed_[k]) - r8) + Positive(r8 - Load8(&fMaxRed_[k]));
-        const Floats8 dg = Positive(Load8(&fMinGreen_[k]) - g8) + Positive(g8 - Load8(&fMaxGreen_[k]));
-        const Floats8 db = Positive(Load8(&fMinBlue_[k]) - b8) + Positive(b8 - Load8(&fMaxBlue_[k]));
-        const Floats8 bound = dr * dr + dg * dg + db * db;
-        __builtin_memcpy(bounds + k, &bound, sizeof bound);
-    }
-    alignas(32) float sums[8];
+    // The lower bounds of eight blocks of a level, from block k on.
+    const auto boundsOf = [&](const FloatRanges& f, std::size_t k) {
+        const Floats8 dr = Positive(Load8(&f.MinRed[k]) - r8) + Positive(r8 - Load8(&f.MaxRed[k]));
+        const Floats8 dg = Positive(Load8(&f.MinGreen[k]) - g8) + Positive(g8 - Load8(&f.MaxGreen[k]));
+        const Floats8 db = Positive(Load8(&f.MinBlue[k]) - b8) + Positive(b8 - Load8(&f.MaxBlue[k]));
+        return dr * dr + dg * dg + db * db;
+    };
     const auto blockSums = [&](std::size_t block) {
         const std::size_t j = block * 8;
         const Floats8 dr = Load8(fRed_.data() + j) - r8;
@@ -330,39 +374,65 @@ __attribute__((always_inline)) inline Int PaletteMatcher::SearchSquaredFloatBody
         const Floats8 db = Load8(fBlue_.data() + j) - b8;
         const Floats8 sum = dr * dr + dg * dg + db * db;
         const Ints8 excluded = Load8(fCode_.data() + j) == fail8;
-        const Ints8 kept = (reinterpret_cast<Ints8>(sum) & ~excluded) | (excludedSum8 & excluded);
-        __builtin_memcpy(sums, &kept, sizeof kept);
+        return reinterpret_cast<Floats8>((reinterpret_cast<Ints8>(sum) & ~excluded) | (excludedSum8 & excluded));
+    };
+
+    // The bounds of the level-0 blocks, made for a group of eight when a step first needs them;
+    // a group is passed over whole when the bound of its level-1 block rules it out.
+    const std::size_t groups = (blocks + 7) / 8;
+    alignas(32) float groupBounds[1024 / 64 + 8];
+    for (std::size_t g = 0; g < groups; g += 8) {
+        const Floats8 bound = boundsOf(fBlocks_[1], g);
+        __builtin_memcpy(groupBounds + g, &bound, sizeof bound);
+    }
+    alignas(32) float bounds[1024 / 8];
+    unsigned boundsMade = 0;
+    const auto blockBounds = [&](std::size_t k) {
+        if ((boundsMade >> (k / 8) & 1u) == 0) {
+            boundsMade |= 1u << (k / 8);
+            const Floats8 bound = boundsOf(fBlocks_[0], k);
+            __builtin_memcpy(bounds + k, &bound, sizeof bound);
+        }
+        return Load8(bounds + k);
     };
 
     if (settings_.PenaltyOn) {
         Int record = kNoDistance;
         Int best = 0;
         float threshold = FloatThreshold(Bound(record));
-        for (std::size_t block = 0; block < blocks; ++block) {
-            if (!(bounds[block] < threshold)) continue;
-            blockSums(block);
-            const std::size_t j = block * 8;
-            for (std::size_t lane = 0; lane < 8 && j + lane < n; ++lane) {
-                if (!(sums[lane] < threshold)) continue;
-                record = RoundedRoot(static_cast<Int>(sums[lane]));
-                best = index_[j + lane];
-                threshold = FloatThreshold(Bound(record));
+        alignas(32) float sums[8];
+        for (std::size_t k = 0; k < blocks; k += 8) {
+            if (!(groupBounds[k / 8] < threshold)) continue;
+            blockBounds(k);
+            for (std::size_t block = k; block < std::min(blocks, k + 8); ++block) {
+                if (!(bounds[block] < threshold)) continue;
+                const Floats8 blockSum = blockSums(block);
+                __builtin_memcpy(sums, &blockSum, sizeof blockSum);
+                const std::size_t j = block * 8;
+                for (std::size_t lane = 0; lane < 8 && j + lane < n; ++lane) {
+                    if (!(sums[lane] < threshold)) continue;
+                    record = RoundedRoot(static_cast<Int>(sums[lane]));
+                    best = index_[j + lane];
+                    threshold = FloatThreshold(Bound(record));
+                }
             }
         }
         return best;
     }
 
-    // The smallest sum, starting from the block where the last search ended.
+    // The smallest sum, starting from the block where the last search ended; a block is
+    // visited when its bound is below the smallest sum known at the start of its group.
     const std::size_t first = hintBlock_ < blocks ? hintBlock_ : 0;
-    float smallest = kExcludedSum;
-    const auto takeBlock = [&](std::size_t block) {
-        blockSums(block);
-        const std::size_t lanes = std::min<std::size_t>(8, n - block * 8);
-        for (std::size_t lane = 0; lane < lanes; ++lane) smallest = std::min(smallest, sums[lane]);
-    };
-    takeBlock(first);
-    for (std::size_t block = 0; block < blocks; ++block) {
-        if (block != first && bounds[block] < smallest) takeBlock(block);
+    Floats8 smallest8 = blockSums(first);
+    float smallest = std::min(SmallestLane(smallest8), kExcludedSum);
+    for (std::size_t k = 0; k < blocks; k += 8) {
+        if (!(groupBounds[k / 8] < smallest)) continue;
+        unsigned visit = LaneBits(blockBounds(k) < Floats8{} + smallest, Kernel{}) & GroupBlocks(k, blocks);
+        if (visit == 0) continue;
+        for (; visit != 0; visit &= visit - 1) {
+            smallest8 = Smaller(smallest8, blockSums(k + static_cast<std::size_t>(std::countr_zero(visit))));
+        }
+        smallest = std::min(SmallestLane(smallest8), kExcludedSum);
     }
     if (!(smallest < kExcludedSum)) return 0;  // no entry may be accepted
 
@@ -370,27 +440,34 @@ __attribute__((always_inline)) inline Int PaletteMatcher::SearchSquaredFloatBody
     const Int b = RoundedRoot(m);
     if (m >= b * b) {
         const float limit = static_cast<float>(b * b + b);  // sums at most this round to b
-        for (std::size_t block = 0; block < blocks; ++block) {
-            if (bounds[block] > limit) continue;
-            blockSums(block);
-            const std::size_t j = block * 8;
-            for (std::size_t lane = 0; lane < 8 && j + lane < n; ++lane) {
-                if (sums[lane] <= limit) {
+        const Floats8 limit8 = Floats8{} + limit;
+        for (std::size_t k = 0; k < blocks; k += 8) {
+            if (groupBounds[k / 8] > limit) continue;
+            for (unsigned visit = LaneBits(blockBounds(k) <= limit8, Kernel{}) & GroupBlocks(k, blocks); visit != 0;
+                 visit &= visit - 1) {
+                const std::size_t block = k + static_cast<std::size_t>(std::countr_zero(visit));
+                const unsigned lanes = LaneBits(blockSums(block) <= limit8, Kernel{});
+                if (lanes != 0) {
                     hintBlock_ = block;
-                    return index_[j + lane];
+                    return index_[block * 8 + static_cast<std::size_t>(std::countr_zero(lanes))];
                 }
             }
         }
     } else {
         const float limit = static_cast<float>(b * b);
-        for (std::size_t block = blocks; block-- > 0;) {
-            if (!(bounds[block] < limit)) continue;
-            blockSums(block);
-            const std::size_t j = block * 8;
-            for (std::size_t lane = std::min<std::size_t>(8, n - j); lane-- > 0;) {
-                if (sums[lane] < limit) {
+        const Floats8 limit8 = Floats8{} + limit;
+        for (std::size_t k = (groups - 1) * 8 + 8; k > 0;) {
+            k -= 8;
+            if (!(groupBounds[k / 8] < limit)) continue;
+            unsigned visit = LaneBits(blockBounds(k) < limit8, Kernel{}) & GroupBlocks(k, blocks);
+            while (visit != 0) {
+                const unsigned top = static_cast<unsigned>(std::bit_width(visit)) - 1u;
+                visit &= ~(1u << top);
+                const std::size_t block = k + top;
+                const unsigned lanes = LaneBits(blockSums(block) < limit8, Kernel{});
+                if (lanes != 0) {
                     hintBlock_ = block;
-                    return index_[j + lane];
+                    return index_[block * 8 + static_cast<std::size_t>(std::bit_width(lanes)) - 1];
                 }
             }
         }
@@ -398,14 +475,18 @@ __attribute__((always_inline)) inline Int PaletteMatcher::SearchSquaredFloatBody
     return 0;  // not reached: the entry of the smallest sum qualifies
 }
 
-Int PaletteMatcher::SearchSquaredFloat(Int R, Int G, Int B) const { return SearchSquaredFloatBody(R, G, B); }
+Int PaletteMatcher::SearchSquaredFloat(Int R, Int G, Int B) const {
+    return SearchSquaredFloatBody<PortableKernel>(R, G, B);
+}
 
 #if defined(MOSSWICK_X86)
 __attribute__((target("avx2"))) Int PaletteMatcher::SearchSquaredFloatWide(Int R, Int G, Int B) const {
-    return SearchSquaredFloatBody(R, G, B);
+    return SearchSquaredFloatBody<WideKernel>(R, G, B);
 }
 #else
-Int PaletteMatcher::SearchSquaredFloatWide(Int R, Int G, Int B) const { return SearchSquaredFloatBody(R, G, B); }
+Int PaletteMatcher::SearchSquaredFloatWide(Int R, Int G, Int B) const {
+    return SearchSquaredFloatBody<WideKernel>(R, G, B);
+}
 #endif
 Int PaletteMatcher::SearchSquaredInteger(Int R, Int G, Int B) const {
     const int fail = FailCode(R, G, B);
@@ -480,9 +561,21 @@ Int PaletteMatcher::Search(Int R, Int G, Int B) const {
 Int PaletteMatcher::Match(Int R, Int G, Int B) {
     if (method_ == Method::None) return 0;
     if (R >= low_ && R <= high_ && G >= low_ && G <= high_ && B >= low_ && B <= high_) {
+        if (memoMayStop_ && memoLookups_ == kMemoWindow) {
+            // A look-up that misses costs about as much as a short search: with fewer than one
+            // hit in eight the memory costs more than it saves.
+            memoise_ = memoHits_ * 8 >= memoLookups_;
+            memoMayStop_ = memoise_;
+            memoLookups_ = 0;
+            memoHits_ = 0;
+        }
         if (!memoise_) return Search(R, G, B);
+        ++memoLookups_;
         const std::uint64_t key = PackKey(R, G, B);
-        if (const std::int32_t* found = memo_.Find(key)) return *found;
+        if (const std::int32_t* found = memo_.Find(key)) {
+            ++memoHits_;
+            return *found;
+        }
         const Int best = Search(R, G, B);
         memo_.Insert(key, static_cast<std::int32_t>(best));
         return best;

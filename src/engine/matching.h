@@ -67,11 +67,14 @@ public:
     // Which search the last Prepare chose (for tests and benchmarks).
     enum class Method { None, SquaredFloat, SquaredInteger, PowerTable, Literal };
     Method ChosenMethod() const { return method_; }
+    // Whether the pass still remembers the entry of each value it searched (for tests).
+    bool Remembers() const { return memoise_; }
 
 private:
     Int Search(Int R, Int G, Int B) const;
     Int SearchSquaredFloat(Int R, Int G, Int B) const;
     Int SearchSquaredFloatWide(Int R, Int G, Int B) const;
+    template <typename Kernel>
     Int SearchSquaredFloatBody(Int R, Int G, Int B) const;
     Int SearchSquaredInteger(Int R, Int G, Int B) const;
     Int SearchPowerTable(Int R, Int G, Int B) const;
@@ -94,8 +97,12 @@ private:
     std::vector<std::int32_t> code_;  // Dominant Color class of the entry (3 bits)
     std::vector<float> fRed_, fGreen_, fBlue_;  // padded to a multiple of 8
     std::vector<std::int32_t> fCode_;
-    // Channel ranges of each block of 8 entries as floats, padded to a multiple of 8 blocks.
-    std::vector<float> fMinRed_, fMaxRed_, fMinGreen_, fMaxGreen_, fMinBlue_, fMaxBlue_;
+    // Channel ranges of the blocks of both levels as floats, each level padded to a multiple
+    // of 8 blocks: a level-1 block covers a group of 8 level-0 blocks.
+    struct FloatRanges {
+        std::vector<float> MinRed, MaxRed, MinGreen, MaxGreen, MinBlue, MaxBlue;
+    };
+    FloatRanges fBlocks_[2];
     bool wide_ = false;  // the processor runs the 8-lane kernel
     // The block of the last search's result: neighbouring pixel values usually end in the same
     // block, whose sums give the search for the smallest sum a low start.
@@ -114,6 +121,11 @@ private:
     };
     BlockRanges blocks_[2];
     bool memoise_ = true;
+    // With the fast searches the memory pays only while values repeat: it is given up for the
+    // rest of the pass when too few of a window of look-ups find their value.
+    bool memoMayStop_ = false;
+    std::size_t memoLookups_ = 0;
+    std::size_t memoHits_ = 0;
 
     MemoTable<std::int32_t> memo_;
     struct TripleHash {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "engine/matching.h"
+#include "engine/memo_table.h"
 #include "engine_test_support.h"
 
 using namespace engine;
@@ -148,4 +150,74 @@ TEST(Matching, EachSearchMethodIsChosenForItsRange) {
     EXPECT_EQ(m.ChosenMethod(), PaletteMatcher::Method::PowerTable);
     m.Prepare(*palette, 512, Exponent(3), nullptr, -500000, 500000, 16);
     EXPECT_EQ(m.ChosenMethod(), PaletteMatcher::Method::Literal);
+}
+
+TEST(MemoTable, KeepsEveryValueWhileGrowingAndStopsAtItsRoom) {
+    MemoTable<std::int32_t> memo;
+    const auto key = [](std::int32_t k) { return static_cast<std::uint64_t>(k) * 0x100000001B3ull; };
+    memo.Reset(3000);  // room for 8192 slots, half of them keys
+    for (std::int32_t k = 1; k <= 5000; ++k) memo.Insert(key(k), k);
+    EXPECT_EQ(memo.Count(), 4096u);
+    EXPECT_EQ(memo.Capacity(), 8192u);
+    for (std::int32_t k = 1; k <= 5000; ++k) {
+        const std::int32_t* found = memo.Find(key(k));
+        if (k <= 4096) {
+            ASSERT_NE(found, nullptr) << k;
+            EXPECT_EQ(*found, k);
+        } else {
+            EXPECT_EQ(found, nullptr) << k;
+        }
+    }
+    memo.Reset(10);
+    EXPECT_EQ(memo.Count(), 0u);
+    EXPECT_EQ(memo.Capacity(), 64u);
+    EXPECT_EQ(memo.Find(key(1)), nullptr);
+}
+
+// One long pass: values asked again and again (the memory grows past its first size and is
+// kept), then values seen once each (the memory is given up), then the first values again.
+// Every answer is the literal search's, with both fast searches, with and without the penalty.
+TEST(Matching, MemoryGrowsAndGivesWayWithoutChangingAnEntry) {
+    auto palette = MakeLatticePalette();
+    struct Case {
+        Int Low, High;
+        PaletteMatcher::Method Method;
+        bool Penalty;
+    };
+    const Case cases[] = {{-15, 281, PaletteMatcher::Method::SquaredFloat, false},
+                          {-15, 281, PaletteMatcher::Method::SquaredFloat, true},
+                          {0, 2600, PaletteMatcher::Method::SquaredInteger, false},
+                          {0, 2600, PaletteMatcher::Method::SquaredInteger, true}};
+    struct Pixel {
+        Int R, G, B;
+    };
+    std::vector<Pixel> repeated;
+    for (Int k = 0; k < 2500; ++k) repeated.push_back({k % 200, k / 200 * 9, k * 7 % 256});
+    std::vector<Pixel> once;
+    for (Int k = 0; k < 8500; ++k) once.push_back({k % 256, k / 256 + 120, 255 - k % 97});
+    for (const Case& c : cases) {
+        MatchSettings s = Exponent(2);
+        s.PenaltyOn = c.Penalty;
+        s.PenaltyTolerance = 30;
+        PaletteMatcher matcher;
+        matcher.Prepare(*palette, 512, s, nullptr, c.Low, c.High, 512 * 384);
+        ASSERT_EQ(matcher.ChosenMethod(), c.Method);
+        std::vector<Int> expected;
+        for (const Pixel& px : repeated) expected.push_back(MatchPixelReference(px.R, px.G, px.B, *palette, 512, s).BestIndex);
+        const auto askRepeated = [&] {
+            for (std::size_t i = 0; i < repeated.size(); ++i) {
+                const Pixel& px = repeated[i];
+                ASSERT_EQ(matcher.Match(px.R, px.G, px.B), expected[i])
+                    << "pixel " << px.R << "," << px.G << "," << px.B << " penalty " << c.Penalty;
+            }
+        };
+        for (int round = 0; round < 4; ++round) askRepeated();
+        EXPECT_TRUE(matcher.Remembers());
+        for (const Pixel& px : once) {
+            ASSERT_EQ(matcher.Match(px.R, px.G, px.B), MatchPixelReference(px.R, px.G, px.B, *palette, 512, s).BestIndex)
+                << "pixel " << px.R << "," << px.G << "," << px.B << " penalty " << c.Penalty;
+        }
+        EXPECT_FALSE(matcher.Remembers());
+        askRepeated();
+    }
 }

@@ -1,0 +1,140 @@
+// mosswick-convert against the same conversion done here: the file it writes holds the
+// converted picture pixel for pixel, and every refusal ends with an exit code other than 0
+// and no file.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dispatch/palette_items.h"
+#include "pictures/picture.h"
+#include "pictures/working_size.h"
+#include "state/state.h"
+#include "support/picture_fixtures.h"
+
+namespace {
+
+// The tool's exit code, or -1 when it did not exit by itself.
+int RunTool(const std::vector<std::string>& args) {
+    std::string command = "'" MOSSWICK_CONVERT "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    command += " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Load Image's fit, the boxes as the event loop applies them, and the item with nobody
+// watching: the converted picture.
+Picture ConvertHere(const std::string& path, Int item, const std::function<void(ProgramState&)>& settings) {
+    ZeroProgramState();
+    SetStartupValues();
+    settings(State);
+    State.DitheringOn = State.DitheringBox;
+    State.DarkDifferenceOn = State.DarkDifferenceBox;
+    State.RgbEquivalentsOn = State.RgbEquivalentsBox;
+    State.PenaltySaturationOn = State.PenaltySaturationBox;
+    State.ProximityOn = State.ProximityBox;
+    if (!State.ContrastBox) State.ContrastLevel = 38;
+    if (!State.LightBox) State.LightLevel = 38;
+    PictureSize fileSize;
+    EXPECT_TRUE(ReadImageFileFitted(kSourceImage, path, FitChooser(State.AspectRatioOff == 0), fileSize));
+    State.FileWidth = fileSize.Width;
+    State.FileHeight = fileSize.Height;
+    State.WorkingWidth = QueryImageWidth(kSourceImage);
+    State.WorkingHeight = QueryImageHeight(kSourceImage);
+    State.ImageLoaded = 1;
+    if (item >= 1000) RunAnalysisItem(item, nullptr);
+    else RunPaletteItem(item, nullptr);
+    const Picture* converted = GetNativeImageHandle(kConvertedImage);
+    return converted != nullptr ? *converted : Picture{};
+}
+
+Picture ReadBack(const std::string& path) {
+    constexpr Int kScratch = 9;
+    EXPECT_TRUE(ReadImageFile(kScratch, path)) << path << ": " << LastImageError();
+    const Picture* picture = GetNativeImageHandle(kScratch);
+    return picture != nullptr ? *picture : Picture{};
+}
+
+class ConvertTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Wider than 4:3, so that turning the aspect ratio off changes the working size.
+        SetImage(kSourceImage, fixtures::NoisyPicture(30, 12, 7));
+        ASSERT_TRUE(WriteImageFile(kSourceImage, input_, ImageFormatPng));
+    }
+
+    fixtures::TempFolder folder_;
+    const std::string input_ = folder_.Path("in.png");
+};
+
+}  // namespace
+
+TEST_F(ConvertTool, WritesWhatTheSameConversionGivesHere) {
+    struct Case {
+        Int Item;
+        std::vector<std::string> Args;
+        std::function<void(ProgramState&)> Settings;
+        const char* Out;
+    };
+    const std::vector<Case> cases = {
+        {203, {}, [](ProgramState&) {}, "lattice.bmp"},
+        {4, {"DitheringBox=1"}, [](ProgramState& s) { s.DitheringBox = 1; }, "limited16.png"},
+        {244, {"DitheringBox=1", "DitheringLevel=40"},
+         [](ProgramState& s) {
+             s.DitheringBox = 1;
+             s.DitheringLevel = 40;
+         },
+         "limited2.bmp"},
+        {248, {}, [](ProgramState&) {}, "bits.png"},
+        {1002, {}, [](ProgramState&) {}, "dominant.png"},
+        {14, {"SwapMode=3", "GridMode=6", "ContrastBox=1", "ContrastLevel=60"},
+         [](ProgramState& s) {
+             s.SwapMode = 3;
+             s.GridMode = 6;
+             s.ContrastBox = 1;
+             s.ContrastLevel = 60;
+         },
+         "swapped.png"},
+        {203, {"AspectRatioOff=1"}, [](ProgramState& s) { s.AspectRatioOff = 1; }, "stretched.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("item " + std::to_string(c.Item) + " into " + c.Out);
+        const std::string out = folder_.Path(c.Out);
+        std::vector<std::string> args{input_, out, std::to_string(c.Item)};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        ASSERT_EQ(RunTool(args), 0);
+        const Picture expected = ConvertHere(input_, c.Item, c.Settings);
+        ASSERT_GT(expected.Width, 0);
+        const Picture written = ReadBack(out);
+        EXPECT_EQ(written.Width, expected.Width);
+        EXPECT_EQ(written.Height, expected.Height);
+        EXPECT_EQ(written.Pixels, expected.Pixels);
+    }
+}
+
+TEST_F(ConvertTool, RefusesWithAnExitCodeAndWritesNothing) {
+    const std::string out = folder_.Path("out.png");
+    struct Case {
+        std::vector<std::string> Args;
+        int Code;
+    };
+    const std::vector<Case> cases = {
+        {{input_, out}, 2},                                     // no item
+        {{input_, out, "203", "Brightness=3"}, 2},              // no such setting
+        {{input_, out, "999"}, 2},                              // no such item
+        {{folder_.Path("missing.png"), out, "203"}, 1},         // no picture to read
+        {{input_, out, "1000"}, 1},                             // an analysis makes no picture
+        {{input_, folder_.Path("no/such/folder.png"), "203"}, 1},  // nowhere to write
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.size() > 2 ? c.Args[2] : "no item");
+        EXPECT_EQ(RunTool(c.Args), c.Code);
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
