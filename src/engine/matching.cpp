@@ -360,14 +360,16 @@ __attribute__((always_inline)) inline Int PaletteMatcher::SearchSquaredFloatBody
     const Ints8 fail8 = Ints8{} + fail;
     const Ints8 excludedSum8 = reinterpret_cast<Ints8>(Floats8{} + kExcludedSum);
 
+    // The lambdas are always inlined too: a vector that they took or gave through a call
+    // would cross between code of two targets.
     // The lower bounds of eight blocks of a level, from block k on.
-    const auto boundsOf = [&](const FloatRanges& f, std::size_t k) {
+    const auto boundsOf = [&](const FloatRanges& f, std::size_t k) __attribute__((always_inline)) {
         const Floats8 dr = Positive(Load8(&f.MinRed[k]) - r8) + Positive(r8 - Load8(&f.MaxRed[k]));
         const Floats8 dg = Positive(Load8(&f.MinGreen[k]) - g8) + Positive(g8 - Load8(&f.MaxGreen[k]));
         const Floats8 db = Positive(Load8(&f.MinBlue[k]) - b8) + Positive(b8 - Load8(&f.MaxBlue[k]));
         return dr * dr + dg * dg + db * db;
     };
-    const auto blockSums = [&](std::size_t block) {
+    const auto blockSums = [&](std::size_t block) __attribute__((always_inline)) {
         const std::size_t j = block * 8;
         const Floats8 dr = Load8(fRed_.data() + j) - r8;
         const Floats8 dg = Load8(fGreen_.data() + j) - g8;
@@ -387,7 +389,7 @@ __attribute__((always_inline)) inline Int PaletteMatcher::SearchSquaredFloatBody
     }
     alignas(32) float bounds[1024 / 8];
     unsigned boundsMade = 0;
-    const auto blockBounds = [&](std::size_t k) {
+    const auto blockBounds = [&](std::size_t k) __attribute__((always_inline)) {
         if ((boundsMade >> (k / 8) & 1u) == 0) {
             boundsMade |= 1u << (k / 8);
             const Floats8 bound = boundsOf(fBlocks_[0], k);
