@@ -305,11 +305,7 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, Picture& out, std::st
         error = kNotAPicture;
         return false;
     }
-    MemorySource source(data, size);
-    PictureSink sink;
-    if (!ReadBmp(source, sink, error, maxPixels)) return false;
-    out = std::move(sink.Result());
-    return true;
+    return ReadIntoPicture(data, size, out, error, maxPixels, ReadBmp);
 }
 
 bool EncodeBmp(const Picture& picture, std::vector<std::uint8_t>& out, std::string& error) {

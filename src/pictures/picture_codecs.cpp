@@ -70,6 +70,15 @@ void PictureSink::Take(const std::uint32_t* pixels, std::size_t count) {
     filled_ += count;
 }
 
+bool ReadIntoPicture(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
+                     std::int64_t maxPixels, bool (*read)(ByteSource&, RowSink&, std::string&, std::int64_t)) {
+    MemorySource source(data, size);
+    PictureSink sink;
+    if (!read(source, sink, error, maxPixels)) return false;
+    out = std::move(sink.Result());
+    return true;
+}
+
 bool FeedPicture(const Picture& picture, RowSink& sink, std::string& error) {
     if (!IsWellFormed(picture)) {
         error = kEmpty;
@@ -129,11 +138,7 @@ bool DecodePictureWithLimit(const std::uint8_t* data, std::size_t size, Picture&
         error = kNotAPicture;
         return false;
     }
-    MemorySource source(data, size);
-    PictureSink sink;
-    if (!ReadPicture(source, sink, error, maxPixels)) return false;
-    out = std::move(sink.Result());
-    return true;
+    return ReadIntoPicture(data, size, out, error, maxPixels, ReadPicture);
 }
 
 bool DecodePictureFitted(const std::uint8_t* data, std::size_t size, const SizeChooser& choose, Picture& out,

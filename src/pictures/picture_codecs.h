@@ -125,6 +125,11 @@ private:
 [[nodiscard]] bool ReadPng(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels);
 // Format by content; the JPEG and JPEG 2000 readers take the bytes whole.
 [[nodiscard]] bool ReadPicture(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels);
+// A picture kept whole in memory, read at its own size by `read` (ReadBmp, ReadPng,
+// ReadPicture) into `out`.
+[[nodiscard]] bool ReadIntoPicture(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
+                                   std::int64_t maxPixels,
+                                   bool (*read)(ByteSource&, RowSink&, std::string&, std::int64_t));
 // Hands a whole picture to a sink.
 [[nodiscard]] bool FeedPicture(const Picture& picture, RowSink& sink, std::string& error);
 
