@@ -13,7 +13,7 @@
 #error "The engine kernels take arrays and settings: state/types.h, never the program state"
 #endif
 
-// The large page of the processors the program runs on (2 MB); a multiple of every small page.
+// The large page of x86-64 and of most other systems (2 MB); a multiple of every small page.
 inline constexpr std::size_t kLargePage = std::size_t{1} << 21;
 
 struct ProgramState {
