@@ -34,18 +34,23 @@ Picture* Target() {
     return p;
 }
 
-// The part [first, end) of [start, start + length) that lies inside [0, limit), without
-// overflowing for any inputs. A negative length extends to the left of start.
-bool ClipSpan(std::int64_t start, std::int64_t length, std::int64_t limit, std::int64_t& first, std::int64_t& end) {
-    __int128 a = start;
-    __int128 b = static_cast<__int128>(start) + length;
-    if (b < a) std::swap(a, b);
+// [a, b) clipped to [0, limit): false when nothing is left.
+bool ClipRange(__int128 a, __int128 b, std::int64_t limit, std::int64_t& first, std::int64_t& end) {
     a = std::max<__int128>(a, 0);
     b = std::min<__int128>(b, limit);
     if (a >= b) return false;
     first = static_cast<std::int64_t>(a);
     end = static_cast<std::int64_t>(b);
     return true;
+}
+
+// The part [first, end) of [start, start + length) that lies inside [0, limit), without
+// overflowing for any inputs. A negative length extends to the left of start.
+bool ClipSpan(std::int64_t start, std::int64_t length, std::int64_t limit, std::int64_t& first, std::int64_t& end) {
+    __int128 a = start;
+    __int128 b = static_cast<__int128>(start) + length;
+    if (b < a) std::swap(a, b);
+    return ClipRange(a, b, limit, first, end);
 }
 
 // Blend factor of the box gradient at (x, y), in single precision.
@@ -136,14 +141,7 @@ void DrawFilledCircle(std::int64_t x, std::int64_t y, std::int64_t radius, std::
     // The bounding square [x - r, x + r] on each axis, clipped.
     const __int128 r = radius;
     const auto clip = [&](std::int64_t centre, std::int64_t limit, std::int64_t& first, std::int64_t& end) {
-        __int128 a = static_cast<__int128>(centre) - r;
-        __int128 b = static_cast<__int128>(centre) + r + 1;
-        a = std::max<__int128>(a, 0);
-        b = std::min<__int128>(b, limit);
-        if (a >= b) return false;
-        first = static_cast<std::int64_t>(a);
-        end = static_cast<std::int64_t>(b);
-        return true;
+        return ClipRange(static_cast<__int128>(centre) - r, static_cast<__int128>(centre) + r + 1, limit, first, end);
     };
     if (!clip(x, p->Width, x0, x1) || !clip(y, p->Height, y0, y1)) return;
     // Inside when dx^2 + dy^2 <= r^2; in unsigned 128 bits the squares cannot overflow
