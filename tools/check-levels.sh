@@ -7,35 +7,40 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Where each file belongs: "pattern level [note]", the first match wins. Patterns are shell
-# patterns on the path from the top of the tree (* also matches "/"). "(today)" marks the
-# places of files that are still to move into the layout the levels are heading for.
+# patterns on the path from the top of the tree (* also matches "/").
 PLACES=(
     "src/pictures/*                 pictures"
+    "src/state/types.h              types"
     "src/window/*_internal.h        window-inside"
     "src/window/*                   window"
     "src/state/*                    state"
-    "src/engine/engine.*            procedures"
+    "src/engine/engine.*            engine"
     "src/engine/*                   kernels"
-    "src/limited/*                  procedures"
-    "src/dominant/*                 procedures"
-    "src/palettes/*                 procedures"
-    "src/dispatch/*                 procedures"
+    "src/limited/*                  engine"
+    "src/dominant/*                 engine"
+    "src/palettes/*                 engine"
+    "src/dispatch/*                 engine"
+    "src/convert/*                  convert"
     "src/app/*                      app"
     "tests/*                        tests        (no level of src/ includes them)"
 )
 
 # What each level may include: levels, or single headers (a path under src/). "qt": whether
 # the level may include Qt. "window-inside" is the window layer's own model of its objects,
-# for the layer itself (and the test driver) only.
+# for the layer itself (and the test driver) only. The state uses the pictures for the
+# memory pages of its planes (pictures/memory_pages.h). "convert" is mosswick-convert, the
+# one-shot converter: the engine level and below, no window.
 LEVELS=(
     # level         qt   may include
     "pictures       no   pictures"
+    "types          no   types"
     "window         yes  pictures window window-inside"
     "window-inside  yes  pictures window window-inside"
-    "state          no   pictures state"
-    "kernels        no   pictures kernels state/types.h"
-    "procedures     no   pictures state kernels procedures"
-    "app            yes  pictures window state kernels procedures app"
+    "state          no   pictures types state"
+    "kernels        no   pictures types kernels"
+    "engine         no   pictures types state kernels engine"
+    "convert        no   pictures types state kernels engine"
+    "app            yes  pictures window types state kernels engine app"
 )
 
 # Includes that break the levels today, each to be removed from this list once its file

@@ -3,8 +3,9 @@
 
     tools/make-hostile.py FOLDER [MOSSWICK_CONVERT [ITEM]]
 
-Writes the files into FOLDER (made when missing), then, when a mosswick-convert is given,
-converts each with palette item ITEM (default 203) and prints the exit status, the time
+Writes the files into FOLDER (made when missing), then, when a mosswick-convert is given
+(the one-shot converter of src/convert, built as build/mosswick-convert), converts each
+with palette item ITEM (default 203) and prints the exit status, the time
 and the peak memory (/usr/bin/time) and the program's message per file.
 
 Every file is made here from first principles with the Python standard library alone:

@@ -27,32 +27,25 @@ void OnLevelChanged() {
 
 #define EFFECT_CALLBACKS(E) &OnEffectBoxChanged<E>, &OnLevelChanged<E>
 
+// The state's side of each effect comes from kEffectFields, in the same order.
+constexpr const EffectFields& FieldsOf(Effect effect) { return kEffectFields[static_cast<std::size_t>(effect)]; }
+
 const std::array<EffectEntry, 8> kEffects = {{
-    {Effect::Dithering, "Dithering Level", kDitheringBox, kDitheringBar, kDitheringItem,
-     &ProgramState::DitheringLevel, &ProgramState::DitheringBox, &ProgramState::DitheringOn,
-     &ProgramState::DitheringPanelShown, nullptr, EFFECT_CALLBACKS(Effect::Dithering)},
-    {Effect::Contrast, "Contrast Priority", kContrastBox, kContrastBar, kContrastItem,
-     &ProgramState::ContrastLevel, &ProgramState::ContrastBox, nullptr,
-     &ProgramState::ContrastPanelShown, &ProgramState::ContrastSavedLevel, EFFECT_CALLBACKS(Effect::Contrast)},
-    {Effect::DarkDifference, "Dark Color Difference Level", kDarkDifferenceBox, kDarkDifferenceBar, kDarkDifferenceItem,
-     &ProgramState::DarkDifferenceLevel, &ProgramState::DarkDifferenceBox, &ProgramState::DarkDifferenceOn,
-     &ProgramState::DarkDifferencePanelShown, nullptr, EFFECT_CALLBACKS(Effect::DarkDifference)},
-    {Effect::RgbEquivalents, "RGB Equivalents Level", kRgbEquivalentsBox, kRgbEquivalentsBar, kRgbEquivalentsItem,
-     &ProgramState::RgbEquivalentsLevel, &ProgramState::RgbEquivalentsBox, &ProgramState::RgbEquivalentsOn,
-     &ProgramState::RgbEquivalentsPanelShown, nullptr, EFFECT_CALLBACKS(Effect::RgbEquivalents)},
-    {Effect::PenaltySaturation, "Penalty Saturation Level", kPenaltySaturationBox, kPenaltySaturationBar,
-     kPenaltySaturationItem,
-     &ProgramState::PenaltySaturationLevel, &ProgramState::PenaltySaturationBox, &ProgramState::PenaltySaturationOn,
-     &ProgramState::PenaltySaturationPanelShown, nullptr, EFFECT_CALLBACKS(Effect::PenaltySaturation)},
-    {Effect::Light, "Light Settings", kLightBox, kLightBar, kLightItem,
-     &ProgramState::LightLevel, &ProgramState::LightBox, nullptr,
-     &ProgramState::LightPanelShown, &ProgramState::LightSavedLevel, EFFECT_CALLBACKS(Effect::Light)},
-    {Effect::DominantColor, "Dominant Color", kDominantColorBox, kDominantColorBar, kDominantColorItem,
-     &ProgramState::DominantColorLevel, &ProgramState::DominantColorBox, nullptr,
-     &ProgramState::DominantColorPanelShown, nullptr, EFFECT_CALLBACKS(Effect::DominantColor)},
-    {Effect::Proximity, "Proximity R-G-B", kProximityBox, kProximityBar, kProximityItem,
-     &ProgramState::ProximityLevel, &ProgramState::ProximityBox, &ProgramState::ProximityOn,
-     &ProgramState::ProximityPanelShown, nullptr, EFFECT_CALLBACKS(Effect::Proximity)},
+    {FieldsOf(Effect::Dithering), "Dithering Level", kDitheringBox, kDitheringBar, kDitheringItem,
+     EFFECT_CALLBACKS(Effect::Dithering)},
+    {FieldsOf(Effect::Contrast), "Contrast Priority", kContrastBox, kContrastBar, kContrastItem,
+     EFFECT_CALLBACKS(Effect::Contrast)},
+    {FieldsOf(Effect::DarkDifference), "Dark Color Difference Level", kDarkDifferenceBox, kDarkDifferenceBar,
+     kDarkDifferenceItem, EFFECT_CALLBACKS(Effect::DarkDifference)},
+    {FieldsOf(Effect::RgbEquivalents), "RGB Equivalents Level", kRgbEquivalentsBox, kRgbEquivalentsBar,
+     kRgbEquivalentsItem, EFFECT_CALLBACKS(Effect::RgbEquivalents)},
+    {FieldsOf(Effect::PenaltySaturation), "Penalty Saturation Level", kPenaltySaturationBox, kPenaltySaturationBar,
+     kPenaltySaturationItem, EFFECT_CALLBACKS(Effect::PenaltySaturation)},
+    {FieldsOf(Effect::Light), "Light Settings", kLightBox, kLightBar, kLightItem, EFFECT_CALLBACKS(Effect::Light)},
+    {FieldsOf(Effect::DominantColor), "Dominant Color", kDominantColorBox, kDominantColorBar, kDominantColorItem,
+     EFFECT_CALLBACKS(Effect::DominantColor)},
+    {FieldsOf(Effect::Proximity), "Proximity R-G-B", kProximityBox, kProximityBar, kProximityItem,
+     EFFECT_CALLBACKS(Effect::Proximity)},
 }};
 
 #undef EFFECT_CALLBACKS

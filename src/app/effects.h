@@ -7,30 +7,15 @@
 #include <cstdint>
 
 #include "window/gui.h"
+#include "state/effect_boxes.h"
 #include "state/state.h"
 
-enum class Effect : int {
-    Dithering = 0,
-    Contrast,
-    DarkDifference,
-    RgbEquivalents,
-    PenaltySaturation,
-    Light,
-    DominantColor,
-    Proximity,
-};
-
-struct EffectEntry {
-    Effect Which;
+// An effect's fields in the state (state/effect_boxes.h) and its window side.
+struct EffectEntry : EffectFields {
     const char* Caption;                     // panel caption
     Int CheckBox;
     Int ScrollBar;                           // one of ids::kLevelBars
     Int MenuItem;                            // the Effects item that opens the panel
-    Int ProgramState::*Level;
-    Byte ProgramState::*Box;
-    Byte ProgramState::*Active;              // nullptr: no active byte
-    Byte ProgramState::*PanelShown;
-    Int ProgramState::*SavedLevel;           // nullptr: no saved level
     ControlCallback BoxCallback;             // its OnEffectBoxChanged member
     ControlCallback LevelCallback;           // its OnLevelChanged member
 };

@@ -9,6 +9,7 @@
 #include "app/shell.h"
 #include "window/gui.h"
 #include "pictures/numbers.h"
+#include "state/effect_boxes.h"
 #include "state/state.h"
 
 using namespace ids;
@@ -18,26 +19,7 @@ namespace {
 // How long an idle pass waits for an event before it runs again.
 constexpr Int kIdleWaitMilliseconds = 10;
 
-// Step 3: the effect boxes decide the active bytes and open each panel once.
-void ApplyEffectBoxes() {
-    for (const EffectEntry& entry : EffectTable()) {
-        if (State.*entry.Box == 1) {
-            if (entry.Active != nullptr) State.*entry.Active = 1;
-            if (State.*entry.PanelShown == 0) {
-                if (entry.SavedLevel != nullptr && State.*entry.SavedLevel != 0) {
-                    State.*entry.Level = State.*entry.SavedLevel;
-                }
-                ShowLevelPanel(entry.Which);
-            }
-        } else {
-            if (entry.Active != nullptr) State.*entry.Active = 0;
-            if (entry.SavedLevel != nullptr) State.*entry.Level = 38;
-            State.*entry.PanelShown = 0;
-        }
-    }
-}
-
-// Step 4: items that need a picture, a converted picture, a palette or a palette file.
+// Greys the items that need a picture, a converted picture, a palette or a palette file.
 void GreyMenuItems() {
     SetMenuItemGreyed(kStartConversionItem, State.ImageLoaded == 0);
     SetMenuItemGreyed(kSaveConvertedImageItem, State.ConvertedPresent == 0);
@@ -264,7 +246,8 @@ void RunMainLoopPass() {
     if (kind == EventCloseWindow) {
         EndProgram();
     }
-    ApplyEffectBoxes();
+    // The effect boxes decide the active bytes and open each checked effect's panel once.
+    ApplyEffectBoxes(&ShowLevelPanel);
     GreyMenuItems();
     if (kind == EventControl) {
         RunButton(GetEventControl());

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
+#include "pictures/memory_pages.h"
+
 namespace {
 
-constexpr std::size_t kLargePage = std::size_t{1} << 21;
 constexpr std::size_t kPopulated = std::size_t{1} << 18;
 
 std::size_t RoundUp(std::size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
@@ -24,8 +25,7 @@ void* MapLargePages(std::size_t bytes) {
         munmap(reinterpret_cast<void*>(aligned + size), after);
     }
     void* memory = reinterpret_cast<void*>(aligned);
-    // Only a hint: on small pages the memory works the same.
-    madvise(memory, size, MADV_HUGEPAGE);
+    AdviseLargePages(memory, size);
     return memory;
 }
 

@@ -1,7 +1,6 @@
 #include "state/state.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include "pictures/memory_pages.h"
 
 namespace {
 // About 15 MB of planes; static storage keeps them off the stack and out of the executable
@@ -19,41 +20,35 @@ ProgramState TheState;
 std::byte* PlanesBegin() { return reinterpret_cast<std::byte*>(&TheState.PixelPlanes); }
 std::byte* PlanesEnd() { return reinterpret_cast<std::byte*>(&TheState.UsageCount); }
 
-std::size_t PageSize() {
-    static const std::size_t size = [] {
-        const long page = sysconf(_SC_PAGESIZE);
-        return page > 0 ? static_cast<std::size_t>(page) : std::size_t{4096};
-    }();
-    return size;
-}
+std::size_t PlanesSize() { return static_cast<std::size_t>(PlanesEnd() - PlanesBegin()); }
 
 // Asks the system once for large pages under the planes: a conversion's first writes then
-// fault in a few 2 MB pages instead of thousands of small ones. Only a hint: without it the
-// planes work the same on small pages.
-void AdviseLargePages() {
+// fault in a few 2 MB pages instead of thousands of small ones.
+void AdvisePlanesOnLargePages() {
     static const bool advised = [] {
-        return madvise(PlanesBegin(), static_cast<std::size_t>(PlanesEnd() - PlanesBegin()), MADV_HUGEPAGE) == 0;
+        AdviseLargePages(PlanesBegin(), PlanesSize());
+        return true;
     }();
     (void)advised;
 }
 
 // Gives whole pages of the planes back to the system: the state's storage is private
 // anonymous memory, which reads as zero at the next touch. False when the system refused.
-bool ReleasePages(std::byte* begin, std::byte* end) {
-    return begin == end || madvise(begin, static_cast<std::size_t>(end - begin), MADV_DONTNEED) == 0;
+bool ReleasePlanePages(std::byte* begin, std::byte* end) {
+    return ReleasePages(begin, static_cast<std::size_t>(end - begin));
 }
 
 void ZeroOrRelease(std::byte* begin, std::byte* end, bool resident) {
     if (begin == end) return;
     // A page that is not in memory holds nothing yet, or was written and then moved out to
     // swap: releasing it is right either way and writes nothing.
-    if (resident || !ReleasePages(begin, end)) std::memset(begin, 0, static_cast<std::size_t>(end - begin));
+    if (resident || !ReleasePlanePages(begin, end)) std::memset(begin, 0, static_cast<std::size_t>(end - begin));
 }
 
 // Zeroes whole pages: those in memory are written (a conversion is about to use them again),
 // the others are released.
 void ZeroWholePages(std::byte* begin, std::byte* end) {
-    const std::size_t page = PageSize();
+    const std::size_t page = SmallPageSize();
     std::array<unsigned char, 512> inMemory{};
     while (begin < end) {
         const std::size_t pages = std::min(inMemory.size(), static_cast<std::size_t>(end - begin) / page);
@@ -84,10 +79,8 @@ void ZeroProgramState() {
     // so that nothing writes the planes; their pages are released instead.
     std::destroy_at(&TheState);
     ::new (static_cast<void*>(&TheState)) ProgramState;
-    AdviseLargePages();
-    if (!ReleasePages(PlanesBegin(), PlanesEnd())) {
-        std::memset(PlanesBegin(), 0, static_cast<std::size_t>(PlanesEnd() - PlanesBegin()));
-    }
+    AdvisePlanesOnLargePages();
+    if (!ReleasePlanePages(PlanesBegin(), PlanesEnd())) std::memset(PlanesBegin(), 0, PlanesSize());
 }
 
 void ZeroWorkPlanes(void* begin, std::size_t size) {
@@ -102,7 +95,7 @@ void ZeroWorkPlanes(void* begin, std::size_t size) {
         }
     }
     const bool inside = address(first) >= address(PlanesBegin()) && address(last) <= address(PlanesEnd());
-    const std::uintptr_t page = PageSize();
+    const std::uintptr_t page = SmallPageSize();
     const std::uintptr_t pagesBegin = (address(first) + page - 1) / page * page;
     const std::uintptr_t pagesEnd = address(last) / page * page;
     if (!inside || pagesBegin >= pagesEnd) {
@@ -116,7 +109,7 @@ void ZeroWorkPlanes(void* begin, std::size_t size) {
     std::memset(wholeEnd, 0, static_cast<std::size_t>(last - wholeEnd));
 }
 
-void ZeroAllWorkPlanes() { ZeroWorkPlanes(PlanesBegin(), static_cast<std::size_t>(PlanesEnd() - PlanesBegin())); }
+void ZeroAllWorkPlanes() { ZeroWorkPlanes(PlanesBegin(), PlanesSize()); }
 
 void SetStartupValues() {
     State.MainWindowX = -1;

@@ -7,14 +7,12 @@
 #include <cstddef>
 #include <string>
 
+#include "pictures/memory_pages.h"
 #include "state/types.h"
 
 #ifdef MOSSWICK_KERNELS
 #error "The engine kernels take arrays and settings: state/types.h, never the program state"
 #endif
-
-// The large page of x86-64 and of most other systems (2 MB); a multiple of every small page.
-inline constexpr std::size_t kLargePage = std::size_t{1} << 21;
 
 struct ProgramState {
     // Palette and target

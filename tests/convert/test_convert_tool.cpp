@@ -14,6 +14,7 @@
 #include "dispatch/palette_items.h"
 #include "pictures/picture.h"
 #include "pictures/working_size.h"
+#include "state/effect_boxes.h"
 #include "state/state.h"
 #include "support/picture_fixtures.h"
 
@@ -34,13 +35,7 @@ Picture ConvertHere(const std::string& path, Int item, const std::function<void(
     ZeroProgramState();
     SetStartupValues();
     settings(State);
-    State.DitheringOn = State.DitheringBox;
-    State.DarkDifferenceOn = State.DarkDifferenceBox;
-    State.RgbEquivalentsOn = State.RgbEquivalentsBox;
-    State.PenaltySaturationOn = State.PenaltySaturationBox;
-    State.ProximityOn = State.ProximityBox;
-    if (!State.ContrastBox) State.ContrastLevel = 38;
-    if (!State.LightBox) State.LightLevel = 38;
+    ApplyEffectBoxes(nullptr);
     PictureSize fileSize;
     EXPECT_TRUE(ReadImageFileFitted(kSourceImage, path, FitChooser(State.AspectRatioOff == 0), fileSize));
     State.FileWidth = fileSize.Width;
@@ -127,6 +122,8 @@ TEST_F(ConvertTool, RefusesWithAnExitCodeAndWritesNothing) {
     const std::vector<Case> cases = {
         {{input_, out}, 2},                                     // no item
         {{input_, out, "203", "Brightness=3"}, 2},              // no such setting
+        {{input_, out, "203", "DitheringBox=2"}, 2},            // a box is 0 or 1
+        {{input_, out, "203", "ProximityBox=257"}, 2},          // even where the byte would wrap to 1
         {{input_, out, "999"}, 2},                              // no such item
         {{folder_.Path("missing.png"), out, "203"}, 1},         // no picture to read
         {{input_, out, "1000"}, 1},                             // an analysis makes no picture

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "state/effect_boxes.h"
 #include "state/state.h"
 
 TEST(ProgramState, StartupValuesOverZeroFill) {
@@ -131,4 +132,59 @@ TEST(ProgramState, ClearingUntouchedPlanesTouchesNoPage) {
     std::size_t resident = 0;
     for (unsigned char flags : inMemory) resident += flags & 1u;
     EXPECT_EQ(resident, 0u);
+}
+
+namespace {
+
+// The effects whose panel the rules open, in order; the panel then counts as shown, as the
+// window's ShowLevelPanel records it.
+std::vector<Effect> opened;
+void RecordOpening(Effect effect) {
+    opened.push_back(effect);
+    State.*kEffectFields[static_cast<std::size_t>(effect)].PanelShown = 1;
+}
+
+}  // namespace
+
+// The rules of the effect boxes that the event loop and mosswick-convert share: a box at 1
+// switches its active byte on and opens its panel once, with a saved level other than 0 put
+// back; any other box value switches it off, closes the panel and sets Contrast and Light
+// to 38; levels without a saved level are left alone.
+TEST(EffectBoxes, BoxesSwitchActiveBytesLevelsAndPanels) {
+    ZeroProgramState();
+    SetStartupValues();
+    State.DitheringBox = 1;
+    State.ContrastBox = 1, State.ContrastLevel = 10, State.ContrastSavedLevel = 55;
+    State.DarkDifferenceOn = 1, State.DarkDifferencePanelShown = 1, State.DarkDifferenceLevel = 9;
+    State.RgbEquivalentsBox = 2, State.RgbEquivalentsOn = 1;
+    State.LightBox = 1, State.LightLevel = 70;  // saved level 0: none remembered
+    State.DominantColorLevel = 12;
+    State.ProximityBox = 1, State.ProximityPanelShown = 1;
+
+    opened.clear();
+    ApplyEffectBoxes(&RecordOpening);
+    EXPECT_EQ(opened, (std::vector<Effect>{Effect::Dithering, Effect::Contrast, Effect::Light}));
+    EXPECT_EQ(State.DitheringOn, 1);
+    EXPECT_EQ(State.ContrastLevel, 55);
+    EXPECT_EQ(State.DarkDifferenceOn, 0);
+    EXPECT_EQ(State.DarkDifferencePanelShown, 0);
+    EXPECT_EQ(State.DarkDifferenceLevel, 9);
+    EXPECT_EQ(State.RgbEquivalentsOn, 0) << "a box other than 1 is off";
+    EXPECT_EQ(State.PenaltySaturationOn, 0);
+    EXPECT_EQ(State.LightLevel, 70);
+    EXPECT_EQ(State.DominantColorLevel, 12);
+    EXPECT_EQ(State.ProximityOn, 1);
+
+    // Without a window: an open panel keeps its level, a box turned off resets Contrast.
+    State.ContrastBox = 0;
+    State.LightLevel = 20, State.LightSavedLevel = 66;
+    opened.clear();
+    ApplyEffectBoxes(nullptr);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(State.ContrastLevel, 38);
+    EXPECT_EQ(State.ContrastPanelShown, 0);
+    EXPECT_EQ(State.LightLevel, 20);
+    EXPECT_EQ(State.LightPanelShown, 1);
+    EXPECT_EQ(State.DitheringOn, 1);
+    ZeroProgramState();
 }

@@ -6,7 +6,6 @@
 // DitheringBox=1, SwapMode=3, GridMode=6, AspectRatioOff=1 ...), converts with the palette
 // item ITEM and writes OUT (PNG, BMP or JPEG by OUT's ending). Links no window system.
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -19,9 +18,11 @@
 #include <vector>
 
 #include "dispatch/palette_items.h"
+#include "pictures/memory_pages.h"
 #include "pictures/numbers.h"
 #include "pictures/picture.h"
 #include "pictures/working_size.h"
+#include "state/effect_boxes.h"
 #include "state/state.h"
 
 namespace {
@@ -32,24 +33,10 @@ namespace {
 // more time in them than in the conversion. So, before the state is built (hence the early
 // constructor), the state's pages are advised as 2 MB pages and filled in one call, and the
 // heap is grown once, advised the same way, for every allocation below 64 MB. All of it is
-// advice: where the kernel refuses, the pages come one by one as before.
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-constexpr std::uintptr_t kPage = 4096;
-
-void AdvisePages(std::uintptr_t first, std::uintptr_t last, bool fill) {
-    const std::uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t end = last & ~(kPage - 1);
-    if (end <= begin) return;
-    void* const start = reinterpret_cast<void*>(begin);
-    (void)madvise(start, end - begin, MADV_HUGEPAGE);
-    if (fill) (void)madvise(start, end - begin, MADV_POPULATE_WRITE);
-}
-
+// advice (pictures/memory_pages.h): where the kernel refuses, the pages come one by one as before.
 __attribute__((constructor(101))) void AdviseMemory() {
-    const auto state = reinterpret_cast<std::uintptr_t>(&State);
-    AdvisePages(state, state + sizeof(ProgramState), true);
+    AdviseLargePages(&State, sizeof(ProgramState));
+    PopulatePages(&State, sizeof(ProgramState));
 
     constexpr std::size_t kHeap = std::size_t{32} << 20;
     (void)mallopt(M_MMAP_THRESHOLD, 64 << 20);
@@ -60,7 +47,7 @@ __attribute__((constructor(101))) void AdviseMemory() {
     // a sanitizer's allocator) is advised.
     const auto first = reinterpret_cast<std::uintptr_t>(reserve);
     const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    if (top > first && top - first >= kHeap && top - first <= 2 * kHeap) AdvisePages(first, top, false);
+    if (top > first && top - first >= kHeap && top - first <= 2 * kHeap) AdviseLargePages(reserve, top - first);
     std::free(reserve);
 }
 
@@ -95,17 +82,14 @@ std::map<std::string, Field> Settings() {
     };
 }
 
-// What the event loop does with the boxes before a conversion: active bytes follow the
-// boxes; Contrast and Light sit at 38 while their box is off.
-void ApplyBoxes() {
-    ProgramState& s = State;
-    s.DitheringOn = s.DitheringBox;
-    s.DarkDifferenceOn = s.DarkDifferenceBox;
-    s.RgbEquivalentsOn = s.RgbEquivalentsBox;
-    s.PenaltySaturationOn = s.PenaltySaturationBox;
-    s.ProximityOn = s.ProximityBox;
-    if (!s.ContrastBox) s.ContrastLevel = 38;
-    if (!s.LightBox) s.LightLevel = 38;
+// A box byte of an effect: a check box, which is 0 or 1.
+bool IsEffectBox(const Field& field) {
+    const auto* byte = std::get_if<Byte*>(&field);
+    if (byte == nullptr) return false;
+    for (const EffectFields& effect : kEffectFields) {
+        if (*byte == &(State.*effect.Box)) return true;
+    }
+    return false;
 }
 
 int Usage() {
@@ -136,10 +120,15 @@ int main(int argc, char** argv) {
             return Usage();
         }
         const Int value = ParseInteger(arg.substr(eq + 1));
+        if (IsEffectBox(found->second) && value != 0 && value != 1) {
+            std::fprintf(stderr, "mosswick-convert: %s: a box is 0 or 1\n", arg.c_str());
+            return Usage();
+        }
         if (auto* p = std::get_if<Int*>(&found->second)) **p = value;
         else *std::get<Byte*>(found->second) = static_cast<Byte>(value);
     }
-    ApplyBoxes();
+    // What the event loop does with the boxes before a conversion, without a window.
+    ApplyEffectBoxes(nullptr);
 
     // Read and fit as Load Image does: the picture is resized while it is decoded.
     PictureSize fileSize;
