@@ -13,7 +13,8 @@
 
 namespace {
 
-// The shade offsets of blocks 1..17, as listed for the film palettes.
+// The shade offsets of blocks 1..17 of the film palettes (red, green, blue), written out here
+// apart from the program's table so that a changed entry there shows.
 const Colour kOffsets[17] = {{6, 6, 6},  {-6, -6, -6}, {6, -6, 6}, {6, -6, -6}, {-6, 6, 6}, {-6, 6, -6},
                              {-6, -6, 6}, {6, 6, -6},  {6, 6, 0},  {-6, 6, 0},  {0, 6, 6},  {0, -6, 0},
                              {0, 6, 0},   {0, 0, 6},   {0, 0, -6}, {-6, 0, 0},  {6, 0, 0}};

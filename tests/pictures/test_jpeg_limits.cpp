@@ -112,8 +112,9 @@ fixtures::Jpeg2000Spec J2k(std::uint32_t w, std::uint32_t h, int components) {
     return s;
 }
 
-// The rows of the table and their relatives: each file is a few bytes to a few
-// hundred kilobytes that claims far more.
+// JPEG and JPEG 2000 files whose headers claim far more than they hold (size, components,
+// tiles, code-blocks, precincts, scans), with their neighbours just inside each limit: each
+// file is a few bytes to a few hundred kilobytes.
 std::vector<Case> HostileCases() {
     const Bytes small = fixtures::MakeColourJpeg(fixtures::SmoothPicture(16, 16), JpegScans::Interleaved);
     const Bytes smallProgressive = fixtures::MakeColourJpeg(fixtures::SmoothPicture(16, 16), JpegScans::Progressive);
