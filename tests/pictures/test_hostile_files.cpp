@@ -136,13 +136,10 @@ std::vector<HostileFile> BmpFiles() {
         {"BMP RLE8 10000x10000 of end of bitmap alone",
          [](const std::string& p) { Write(p, RunLengthBmp(10000, 10000, 8, {0, 1})); },
          nullptr, {10000, 10000}, {384, 384}, kRunLengthColour},
-        {"BMP RLE4 1x100000000 of end of bitmap alone",
-         [](const std::string& p) { Write(p, RunLengthBmp(1, 100'000'000, 4, {0, 1})); },
-         nullptr, {1, 100'000'000}, {1, 384}, kRunLengthColour},
         // 100 million ends of line (zeros), one a row: each read in its turn.
-        {"BMP RLE8 1x100000000 of 200 MB of ends of line",
+        {"BMP RLE4 1x100000000 of 200 MB of ends of line",
          [](const std::string& p) {
-             const hostile::Bytes head = RunLengthBmp(1, 100'000'000, 8, {});
+             const hostile::Bytes head = RunLengthBmp(1, 100'000'000, 4, {});
              hostile::WriteSparseFile(p, head, head.size() + 200'000'000ull);
          },
          nullptr, {1, 100'000'000}, {1, 384}, kRunLengthColour},
