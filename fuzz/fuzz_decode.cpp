@@ -4,15 +4,16 @@
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::int64_t maxPixels = FuzzPixelLimit(data, size);
     Picture picture;
     std::string error;
-    const bool ok = picture_codecs::DecodePictureWithLimit(data, size, picture, error, kFuzzMaxPixels);
+    const bool ok = picture_codecs::DecodePictureWithLimit(data, size, picture, error, maxPixels);
     CheckDecoded(ok, picture, error);
     Picture fitted;
     PictureSize file;
     std::string fittedError;
     const bool fittedOk = picture_codecs::DecodePictureFitted(data, size, FitIntoWorkingArea, fitted, file,
-                                                              fittedError, kFuzzMaxPixels);
+                                                              fittedError, maxPixels);
     CheckFitted(fittedOk, fitted, file, fittedError);
     // The two reads agree on what they accept.
     if (ok != fittedOk) __builtin_trap();

@@ -78,6 +78,37 @@ int main(int argc, char** argv) {
         t.Masks[2] = 0x001Fu;
         t.StoredRows = {{0x00, 0xF8, 0xE0, 0x07}, {0x1F, 0x00, 0xFF, 0xFF}};
         bmps.push_back({"bitfields16", fixtures::MakeBmp(t)});
+        t.Compression = 6;  // alpha bit fields: four masks after the 40-byte header
+        t.Masks[3] = 0xFF000000u;
+        t.BitsPerPixel = 32;
+        t.Masks[0] = 0x00FF0000u;
+        t.Masks[1] = 0x0000FF00u;
+        t.Masks[2] = 0x000000FFu;
+        t.StoredRows = {{1, 2, 3, 0x80, 4, 5, 6, 0xFF}, {7, 8, 9, 0, 10, 11, 12, 0x10}};
+        bmps.push_back({"alphabitfields32", fixtures::MakeBmp(t)});
+        fixtures::BmpSpec o;  // the short OS/2 2.x header, 2 bits a pixel
+        o.Width = 6;
+        o.Height = 2;
+        o.HeaderSize = 16;
+        o.BitsPerPixel = 2;
+        o.Palette = {PackColor(1, 2, 3), PackColor(200, 100, 50), PackColor(0, 255, 0), PackColor(9, 9, 9)};
+        o.StoredRows = {{0x1B, 0xE0}, {0x6C, 0x40}};
+        bmps.push_back({"pal2-os2", fixtures::MakeBmp(o)});
+        // Run-length streams with every escape: end of line, end of bitmap, a move, and
+        // absolute runs of odd length with their padding.
+        fixtures::BmpSpec r;
+        r.Width = 7;
+        r.Height = 5;
+        r.BitsPerPixel = 8;
+        r.Compression = 1;
+        r.Palette = {PackColor(1, 2, 3), PackColor(200, 100, 50), PackColor(0, 255, 0), PackColor(9, 9, 9)};
+        r.PixelData = {3, 1, 0, 3, 2, 3, 1, 0, 0, 0, 0, 2, 2, 1, 4, 2, 0, 0, 9, 3, 0, 0, 0, 5, 1, 2, 3, 2, 1, 0, 0, 1};
+        bmps.push_back({"rle8", fixtures::MakeBmp(r)});
+        r.BitsPerPixel = 4;
+        r.Compression = 2;
+        r.PixelData = {3, 0x12, 0, 3, 0x23, 0x10, 1, 0x30, 0, 0, 0, 2, 2, 1, 4, 0x21,
+                       0, 0, 9, 0x33, 0, 0, 0, 5, 0x12, 0x32, 0x10, 0, 0, 1};
+        bmps.push_back({"rle4", fixtures::MakeBmp(r)});
     }
 
     pngs.push_back({"rgb", Encode(noisy, ImageFormatPng)});

@@ -1,9 +1,11 @@
-// BMP reader and writer (uncompressed Windows bitmaps). The reader reads the headers, the
-// palette and then only the rows the headers place, a piece at a time.
+// BMP reader and writer. The reader reads the headers, the palette and then only the rows
+// the headers place, a piece at a time; a run-length picture is decoded whole into palette
+// indices first, because its rows are stored from the bottom and go out from the top.
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "pictures/picture_codecs.h"
@@ -32,8 +34,19 @@ void PutU32(std::uint8_t* p, std::uint32_t v) {
 }
 
 constexpr std::uint32_t kFileHeaderSize = 14;
+// Compression values. 3 and 4 mean other things in the OS/2 2.x headers (16 and 64 bytes):
+// Huffman 1D coding of 1-bit pictures and run-length coding of 24-bit ones.
 constexpr std::uint32_t kCompressionNone = 0;
+constexpr std::uint32_t kCompressionRle8 = 1;
+constexpr std::uint32_t kCompressionRle4 = 2;
 constexpr std::uint32_t kCompressionBitfields = 3;
+constexpr std::uint32_t kCompressionJpeg = 4;
+constexpr std::uint32_t kCompressionPng = 5;
+constexpr std::uint32_t kCompressionAlphaBitfields = 6;
+
+// The refusal of a well-formed kind of BMP that Mosswick does not read: "is a BMP ..., which
+// Mosswick cannot read".
+std::string CannotRead(const std::string& kind) { return "is a " + kind + ", which Mosswick cannot read"; }
 
 // One channel described by a bit mask: where it starts and how wide it is.
 struct Channel {
@@ -59,6 +72,123 @@ std::uint32_t ChannelValue(const Channel& c, std::uint32_t raw) {
     return static_cast<std::uint32_t>((v * 255 + maxValue / 2) / maxValue);
 }
 
+// The bytes of a run-length stream one at a time, read from the source a block at a time.
+class StreamBytes {
+public:
+    StreamBytes(ByteSource& source, std::uint64_t start, std::vector<std::uint8_t>& block)
+        : source_(source), position_(start), block_(block) {}
+    // The next byte; false at the end of the data (or when it cannot be read).
+    [[nodiscard]] bool Next(std::uint8_t& out) {
+        if (at_ == filled_) {
+            if (block_.empty()) return false;
+            filled_ = source_.ReadAt(position_, block_.data(), block_.size());
+            position_ += filled_;
+            at_ = 0;
+            if (filled_ == 0) return false;
+        }
+        out = block_[at_++];
+        return true;
+    }
+
+private:
+    ByteSource& source_;
+    std::uint64_t position_;
+    std::vector<std::uint8_t>& block_;
+    std::size_t filled_ = 0;
+    std::size_t at_ = 0;
+};
+
+// Decodes an RLE8 or RLE4 stream into `indices`, the picture's rows from the bottom, all 0
+// at first. Pixels the stream skips keep palette entry 0. Every step takes at least two
+// bytes of the stream and the position only moves forward through the picture, so the work
+// is bounded by the stream's length and the picture's size. Nothing is written outside the
+// picture: a run past the end of a row is cut there, and the stream ends where it moves
+// past the top, at end of bitmap or where the data ends.
+void DecodeRunLength(StreamBytes& in, bool fourBits, std::int64_t width, std::int64_t height,
+                     std::vector<std::uint8_t>& indices) {
+    std::int64_t x = 0;    // within 0..width; width: the rest of the row is dropped
+    std::int64_t row = 0;  // from the bottom
+    // The pixel at the current position, unless the row is full; moves on.
+    const auto put = [&](std::uint32_t index) {
+        if (x < width) indices[static_cast<std::size_t>(row * width + x++)] = static_cast<std::uint8_t>(index);
+    };
+    std::uint8_t first = 0, second = 0;
+    while (row < height && in.Next(first) && in.Next(second)) {
+        if (first != 0) {
+            // A run: `first` pixels of the value (for RLE4, of its two nibbles in turn).
+            const std::int64_t count = std::min<std::int64_t>(first, width - x);
+            for (std::int64_t i = 0; i < count; ++i) put(fourBits ? ((i & 1) ? second & 0x0Fu : second >> 4) : second);
+            continue;
+        }
+        if (second == 0) {  // end of line
+            x = 0;
+            ++row;
+        } else if (second == 1) {  // end of bitmap
+            return;
+        } else if (second == 2) {  // move right and up
+            std::uint8_t dx = 0, dy = 0;
+            if (!in.Next(dx) || !in.Next(dy)) return;
+            x = std::min<std::int64_t>(x + dx, width);
+            row += dy;
+        } else {
+            // `second` pixels as they are (for RLE4 two to a byte, the high nibble first), in
+            // bytes padded to an even count.
+            std::uint8_t value = 0;
+            for (std::uint32_t i = 0; i < second; ++i) {
+                const bool low = fourBits && i % 2 == 1;
+                if (!low && !in.Next(value)) return;
+                put(!fourBits ? value : low ? value & 0x0Fu : value >> 4u);
+            }
+            const std::uint32_t bytes = fourBits ? (second + 1u) / 2 : second;
+            if (bytes % 2 != 0 && !in.Next(value)) return;
+        }
+    }
+}
+
+// Reads a run-length picture from `start` to the end of the file and hands it to the sink
+// from the top. The indices take a byte a pixel, at most 100 MB at the pixel limit.
+bool ReadRunLength(ByteSource& source, RowSink& sink, std::string& error, std::uint64_t start, bool fourBits,
+                   std::int64_t width, std::int64_t height, const std::uint32_t* palette, std::uint32_t paletteSize) {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    const std::uint64_t streamBytes = source.Size() - start;
+    const std::uint64_t blockBytes = std::min<std::uint64_t>(streamBytes, std::uint64_t{1} << 20);
+    if (pixels > kReaderMemoryBudget - blockBytes) {
+        error = kOverBudget;
+        return false;
+    }
+    std::vector<std::uint8_t> indices, block;
+    try {
+        indices.assign(static_cast<std::size_t>(pixels), 0);
+        block.resize(static_cast<std::size_t>(blockBytes));
+    } catch (const std::bad_alloc&) {
+        error = kOutOfMemory;
+        return false;
+    }
+    StreamBytes in(source, start, block);
+    DecodeRunLength(in, fourBits, width, height, indices);
+    if (source.Failed()) {
+        error = kDamaged;
+        return false;
+    }
+    block = std::vector<std::uint8_t>();
+    if (!sink.Begin(width, height, error)) return false;
+
+    constexpr std::int64_t kPiecePixels = 4096;
+    std::uint32_t piece[kPiecePixels];
+    for (std::int64_t y = 0; y < height; ++y) {
+        const std::uint8_t* src = indices.data() + static_cast<std::size_t>((height - 1 - y) * width);
+        for (std::int64_t x0 = 0; x0 < width; x0 += kPiecePixels) {
+            const std::int64_t count = std::min(kPiecePixels, width - x0);
+            for (std::int64_t x = 0; x < count; ++x) {
+                const std::uint8_t index = src[x0 + x];
+                piece[x] = index < paletteSize ? palette[index] : 0u;
+            }
+            sink.Take(piece, static_cast<std::size_t>(count));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool LooksLikeBmp(const std::uint8_t* data, std::size_t size) {
@@ -66,8 +196,8 @@ bool LooksLikeBmp(const std::uint8_t* data, std::size_t size) {
 }
 
 bool ReadBmp(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels) {
-    // The file header and the longest info header with the three masks that may follow it.
-    std::uint8_t header[kFileHeaderSize + 124 + 12] = {};
+    // The file header and the longest info header with the four masks that may follow it.
+    std::uint8_t header[kFileHeaderSize + 124 + 16] = {};
     const std::size_t size = source.ReadAt(0, header, sizeof header);
     const std::uint64_t fileSize = source.Size();
     if (!LooksLikeBmp(header, size)) {
@@ -81,10 +211,12 @@ bool ReadBmp(ByteSource& source, RowSink& sink, std::string& error, std::int64_t
     const std::uint32_t pixelOffset = ReadU32(header + 10);
     const std::uint32_t headerSize = ReadU32(header + 14);
     // 12: the OS/2 1.x form (BITMAPCOREHEADER) with 16-bit sizes and 3-byte palette entries;
-    // 40 (BITMAPINFOHEADER) and its longer successors; 64 is the OS/2 2.x form of the same fields.
+    // 40 (BITMAPINFOHEADER) and its longer successors; 16 and 64 are the OS/2 2.x forms of
+    // the same fields, the short one holding only the sizes, planes and depth (the rest 0).
     const bool core = headerSize == 12;
-    if (!core && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 64 &&
-        headerSize != 108 && headerSize != 124) {
+    const bool os2 = headerSize == 16 || headerSize == 64;
+    if (!core && !os2 && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
+        headerSize != 124) {
         error = kDamaged;
         return false;
     }
@@ -94,39 +226,71 @@ bool ReadBmp(ByteSource& source, RowSink& sink, std::string& error, std::int64_t
     }
     const std::uint8_t* info = header + kFileHeaderSize;
     std::int64_t width, rawHeight;
-    std::uint32_t bitsPerPixel, compression, coloursUsed;
+    std::uint32_t bitsPerPixel, compression = kCompressionNone, coloursUsed = 0;
     if (core) {
         width = ReadU16(info + 4);
         rawHeight = ReadU16(info + 6);  // always stored bottom-up
         bitsPerPixel = ReadU16(info + 10);
-        compression = kCompressionNone;
-        coloursUsed = 0;
     } else {
         width = ReadI32(info + 4);
         rawHeight = ReadI32(info + 8);
         bitsPerPixel = ReadU16(info + 14);
-        compression = ReadU32(info + 16);
-        coloursUsed = ReadU32(info + 32);
+        if (headerSize > 16) {
+            compression = ReadU32(info + 16);
+            coloursUsed = ReadU32(info + 32);
+        }
     }
 
     const bool topDown = rawHeight < 0;
     const std::int64_t height = topDown ? -rawHeight : rawHeight;  // int64: -INT32_MIN fits
     if (!CheckPictureSize(width, height, maxPixels, error)) return false;
 
-    const bool knownDepth = core ? (bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 24)
-                                 : (bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 ||
-                                    bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32);
-    if (!knownDepth) {
-        error = bitsPerPixel == 0 ? kDamaged : kUnsupportedKind;
-        return false;
+    // Kinds Mosswick does not read, named by their compression (an embedded JPEG or PNG has
+    // no depth of its own). The header decides between the Windows and the OS/2 meanings.
+    std::string kind;
+    if (compression > kCompressionAlphaBitfields || (os2 && compression > kCompressionJpeg)) {
+        kind = "with compression " + std::to_string(compression);
+    } else if (!os2 && compression == kCompressionJpeg) {
+        kind = "compressed with embedded JPEG data";
+    } else if (!os2 && compression == kCompressionPng) {
+        kind = "compressed with embedded PNG data";
+    } else if (os2 && compression == kCompressionBitfields && bitsPerPixel == 1) {
+        kind = "compressed with OS/2 Huffman 1D coding";
+    } else if (os2 && compression == kCompressionJpeg && bitsPerPixel == 24) {
+        kind = "compressed with OS/2 24-bit run-length coding";
     }
-    const bool bitfields = compression == kCompressionBitfields && (bitsPerPixel == 16 || bitsPerPixel == 32);
-    if (compression != kCompressionNone && !bitfields) {
-        error = kUnsupportedKind;  // run-length and embedded JPEG/PNG bitmaps
+    if (!kind.empty()) {
+        error = CannotRead("BMP " + kind);
         return false;
     }
 
-    // Channel masks: from the header (V2 and later), or following a 40-byte header.
+    const bool knownDepth = core ? (bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 24)
+                                 : (bitsPerPixel == 1 || bitsPerPixel == 2 || bitsPerPixel == 4 ||
+                                    bitsPerPixel == 8 || bitsPerPixel == 16 || bitsPerPixel == 24 ||
+                                    bitsPerPixel == 32);
+    if (!knownDepth) {
+        error = bitsPerPixel == 0 ? std::string(kDamaged)
+                : CannotRead("BMP of " + std::to_string(bitsPerPixel) + " bits a pixel" +
+                             (core ? " in the OS/2 1.x form" : ""));
+        return false;
+    }
+    // A compression at a depth it does not go with.
+    const bool rle = compression == kCompressionRle8 || compression == kCompressionRle4;
+    const bool bitfields = !os2 && (compression == kCompressionBitfields || compression == kCompressionAlphaBitfields);
+    if ((compression == kCompressionRle8 && bitsPerPixel != 8) ||
+        (compression == kCompressionRle4 && bitsPerPixel != 4) ||
+        (bitfields && bitsPerPixel != 16 && bitsPerPixel != 32) ||
+        (os2 && (compression == kCompressionBitfields || compression == kCompressionJpeg))) {
+        error = kUnsupportedKind;
+        return false;
+    }
+    if (rle && topDown) {
+        error = kDamaged;  // run-length pictures are always stored from the bottom
+        return false;
+    }
+
+    // Channel masks: from the header (V2 and later), or following a 40-byte header (three,
+    // or four with the alpha mask, which is not used: pictures are read without alpha).
     Channel red, green, blue;
     std::size_t paletteStart = kFileHeaderSize + headerSize;
     if (bitfields) {
@@ -136,14 +300,15 @@ bool ReadBmp(ByteSource& source, RowSink& sink, std::string& error, std::int64_t
             gMask = ReadU32(info + 44);
             bMask = ReadU32(info + 48);
         } else {
-            if (size < paletteStart + 12) {
+            const std::size_t maskBytes = compression == kCompressionAlphaBitfields ? 16 : 12;
+            if (size < paletteStart + maskBytes) {
                 error = kDamaged;
                 return false;
             }
             rMask = ReadU32(header + paletteStart);
             gMask = ReadU32(header + paletteStart + 4);
             bMask = ReadU32(header + paletteStart + 8);
-            paletteStart += 12;
+            paletteStart += maskBytes;
         }
         red = MakeChannel(rMask);
         green = MakeChannel(gMask);
@@ -187,6 +352,16 @@ bool ReadBmp(ByteSource& source, RowSink& sink, std::string& error, std::int64_t
         }
     }
 
+    if (rle) {
+        // The stream runs from the pixel offset to the end of the file; it may end early.
+        if (pixelOffset < kFileHeaderSize + headerSize || pixelOffset > fileSize) {
+            error = kDamaged;
+            return false;
+        }
+        return ReadRunLength(source, sink, error, pixelOffset, compression == kCompressionRle4, width, height,
+                             palette, paletteSize);
+    }
+
     // The file must hold every row; the last one may lack its padding.
     const std::uint64_t rowBits = static_cast<std::uint64_t>(width) * bitsPerPixel;
     const std::uint64_t rowLength = ((rowBits + 31) / 32) * 4;
@@ -218,6 +393,7 @@ bool ReadBmp(ByteSource& source, RowSink& sink, std::string& error, std::int64_t
     const auto convert = [&](const std::uint8_t* src, std::int64_t count) {
         switch (bitsPerPixel) {
             case 1:
+            case 2:
             case 4:
             case 8: {
                 const std::uint32_t perByte = 8 / bitsPerPixel;

@@ -31,6 +31,17 @@ Bytes BmpClaiming(std::int32_t width, std::int32_t height) {
     return fixtures::MakeBmp(spec);
 }
 
+// A BMP whose pixels are a PNG file inside it (compression 5).
+Bytes BmpOfEmbeddedPng() {
+    fixtures::BmpSpec spec;
+    spec.Width = 16;
+    spec.Height = 16;
+    spec.BitsPerPixel = 0;
+    spec.Compression = 5;
+    spec.PixelData = Encoded(fixtures::NoisyPicture(16, 16, 4), ImageFormatPng);
+    return fixtures::MakeBmp(spec);
+}
+
 // A real JPEG whose frame header is changed to claim another size.
 Bytes JpegClaiming(std::uint16_t width, std::uint16_t height) {
     Bytes bytes = Encoded(fixtures::SmoothPicture(16, 16), ImageFormatJpeg);
@@ -81,6 +92,8 @@ TEST_F(BadPictures, EachGivesItsNoticeAndTheProgramKeepsItsPicture) {
         {"huge-width.BMP", BmpClaiming(INT32_MAX, 2), tooLarge},
         {"huge-height.bmp", BmpClaiming(2, INT32_MAX), tooLarge},
         {"most-negative-height.bmp", BmpClaiming(2, INT32_MIN), tooLarge},
+        {"embedded-png.bmp", BmpOfEmbeddedPng(),
+         "embedded-png.bmp is a BMP compressed with embedded PNG data, which Mosswick cannot read"},
         {"claims-100000-by-100000.png", fixtures::MakePngClaimingSize(100000, 100000), tooLarge},
         {"claims-60000-by-60000.jpg", JpegClaiming(60000, 60000), tooLarge},
         {"zero-bytes.png", {}, "is empty"},

@@ -8,8 +8,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "pictures/picture.h"
+#include "pictures/picture_codecs.h"
 #include "support/picture_fixtures.h"
 
 using fixtures::Bytes;
@@ -403,11 +405,216 @@ TEST_F(PictureFiles, BmpVariantsAreRead) {
         p.StoredRows = {{0x01, 0x23, 0x40}};  // index 4 is past the palette's end: black
         cases.push_back({"4 bit, 12-byte header", p, 5, 1, {grey, red, green, blue, 0u}});
     }
+    {
+        // The short OS/2 2.x form: a 16-byte header of 32-bit sizes, planes and depth alone,
+        // and palette entries of 4 bytes.
+        fixtures::BmpSpec s;
+        s.HeaderSize = 16;
+        s.Width = 3;
+        s.Height = 2;
+        s.StoredRows = {{3, 2, 1, 6, 5, 4, 9, 8, 7}, {0, 0, 255, 0, 255, 0, 255, 0, 0}};
+        cases.push_back({"24 bit, 16-byte header", s, 3, 2,
+                         {red, green, blue, PackColor(1, 2, 3), PackColor(4, 5, 6), PackColor(7, 8, 9)}});
+        fixtures::BmpSpec p;
+        p.HeaderSize = 16;
+        p.Width = 5;
+        p.Height = 1;
+        p.BitsPerPixel = 4;
+        p.Palette = {grey, red, green, blue};
+        p.StoredRows = {{0x01, 0x23, 0x40}};  // index 4 is past the palette's end: black
+        cases.push_back({"4 bit, 16-byte header", p, 5, 1, {grey, red, green, blue, 0u}});
+        fixtures::BmpSpec l = p;  // the long OS/2 2.x form, laid out as the 40-byte header
+        l.HeaderSize = 64;
+        l.BitsPerPixel = 8;
+        l.StoredRows = {{3, 2, 1, 0, 9}};
+        cases.push_back({"8 bit, 64-byte header", l, 5, 1, {blue, green, red, grey, 0u}});
+    }
+    {
+        // Bit fields with an alpha mask, which is not read: four masks after a 40-byte
+        // header (compression 6), or in a header of 56 bytes.
+        fixtures::BmpSpec s;
+        s.Width = 2;
+        s.Height = 1;
+        s.BitsPerPixel = 32;
+        s.Compression = 6;
+        s.Masks[0] = 0xFF000000u;  // memory order alpha, blue, green, red
+        s.Masks[1] = 0x00FF0000u;
+        s.Masks[2] = 0x0000FF00u;
+        s.Masks[3] = 0x000000FFu;
+        s.StoredRows = {{0x80, 30, 20, 10, 0x00, 3, 2, 1}};
+        cases.push_back({"32 bit alpha bit fields, 40-byte header", s, 2, 1,
+                         {PackColor(10, 20, 30), PackColor(1, 2, 3)}});
+        fixtures::BmpSpec f = s;  // 4-4-4-4, alpha in the top nibble
+        f.BitsPerPixel = 16;
+        f.Masks[0] = 0x0F00u;
+        f.Masks[1] = 0x00F0u;
+        f.Masks[2] = 0x000Fu;
+        f.Masks[3] = 0xF000u;
+        f.StoredRows = {{0x00, 0xFF, 0xF0, 0x30, 0x5F, 0x00}};  // 0xFF00, 0x30F0, 0x005F
+        f.Width = 3;
+        cases.push_back({"16 bit alpha bit fields, 40-byte header", f, 3, 1, {red, green, PackColor(0, 85, 255)}});
+        fixtures::BmpSpec v3 = s;
+        v3.HeaderSize = 56;
+        v3.Compression = 3;
+        cases.push_back({"32 bit bit fields with an alpha mask, 56-byte header", v3, 2, 1,
+                         {PackColor(10, 20, 30), PackColor(1, 2, 3)}});
+    }
+    {
+        fixtures::BmpSpec s;  // 2 bit, four pixels a byte from the high bits
+        s.Width = 5;
+        s.Height = 2;
+        s.BitsPerPixel = 2;
+        s.Palette = {red, green, blue, grey};
+        s.StoredRows = {{0b00011011, 0b10000000}, {0b11100100, 0b01000000}};  // bottom row first
+        cases.push_back({"2 bit", s, 5, 2, {grey, blue, green, red, green, red, green, blue, grey, blue}});
+        fixtures::BmpSpec p = s;
+        p.Palette = {red, green, blue};  // index 3 is past the palette's end: black
+        p.Height = 1;
+        p.StoredRows = {{0b11100100, 0b11000000}};
+        cases.push_back({"2 bit, short palette", p, 5, 1, {0u, blue, green, red, 0u}});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const Picture p = Decode(fixtures::MakeBmp(c.Spec));
         ExpectPixels(p, c.Width, c.Height, c.Expected);
     }
+}
+
+// Run-length BMPs (RLE8 and RLE4) against the palette indices they encode, worked out by
+// hand. The palette's entry 0 is green, not black, so that a pixel left out of the stream
+// (entry 0) differs from one past the palette's end (black, -1 below).
+TEST_F(PictureFiles, RunLengthBmpsGiveThePixelsTheirStreamsEncode) {
+    std::vector<std::uint32_t> palette;
+    for (std::uint32_t i = 0; i < 16; ++i) palette.push_back(PackColor(i * 16, 255 - i * 8, i * 3));
+    struct Case {
+        const char* Name;
+        int Width, Height;
+        bool FourBits;
+        Bytes Stream;
+        std::vector<int> Indices;  // rows from the top
+    };
+    const std::vector<Case> cases = {
+        // RLE8: bytes (count, index) and escapes 0,0 end of line; 0,1 end of bitmap;
+        // 0,2,dx,dy move; 0,n and n indices padded to an even count.
+        {"RLE8 runs and end of line", 4, 2, false,
+         {3, 1, 1, 2, 0, 0,  //  bottom row: 1 1 1 2
+          2, 3, 2, 4, 0, 0,  //  top row: 3 3 4 4
+          0, 1},
+         {3, 3, 4, 4,
+          1, 1, 1, 2}},
+        {"RLE8 absolute runs of odd length are padded", 8, 2, false,
+         {0, 3, 5, 6, 7, 0, 0, 5, 9, 8, 7, 6, 5, 0,  // 3 and 5 indices, each with a padding byte
+          0, 0,
+          0, 4, 1, 2, 3, 4, 4, 10,  // 4 indices: no padding
+          0, 1},
+         {1, 2, 3, 4, 10, 10, 10, 10,
+          5, 6, 7, 9, 8, 7, 6, 5}},
+        {"RLE8 move right and up leaves entry 0", 5, 3, false,
+         {1, 1, 0, 2, 2, 1,  // from (1, bottom row) to (3, the row above)
+          2, 2, 0, 0, 1, 3, 0, 1},
+         {3, 0, 0, 0, 0,
+          0, 0, 0, 2, 2,
+          1, 0, 0, 0, 0}},
+        {"RLE8 early end of line and end of bitmap leave entry 0", 4, 3, false,
+         {2, 5, 0, 0, 1, 6, 0, 1},
+         {0, 0, 0, 0,
+          6, 0, 0, 0,
+          5, 5, 0, 0}},
+        {"RLE8 runs past the end of a row are cut there, not wrapped", 3, 2, false,
+         {5, 7, 1, 8, 0, 4, 1, 2, 3, 4,  // a run of 5, a run of 1, 4 indices: all past the end after 3
+          0, 0,
+          0, 4, 9, 10, 11, 12, 0, 1},
+         {9, 10, 11,
+          7, 7, 7}},
+        {"RLE8 move past the right edge drops the rest of the row", 3, 2, false,
+         {1, 1, 0, 2, 200, 0, 1, 2, 0, 0, 1, 3, 0, 1},
+         {3, 0, 0,
+          1, 0, 0}},
+        {"RLE8 move past the top ends the picture", 2, 2, false,
+         {1, 1, 0, 2, 0, 5, 1, 2, 0, 1},
+         {0, 0,
+          1, 0}},
+        {"RLE8 rows past the top are not read", 2, 1, false,
+         {2, 1, 0, 0, 2, 2, 0, 0, 2, 3, 0, 1},
+         {1, 1}},
+        {"RLE8 without end of bitmap", 2, 2, false,
+         {2, 1, 0, 0, 1, 2},
+         {2, 0,
+          1, 1}},
+        {"RLE8 cut in an absolute run", 3, 2, false,
+         {3, 1, 0, 0, 0, 3, 2, 4},
+         {2, 4, 0,
+          1, 1, 1}},
+        {"RLE8 cut in a pair", 3, 2, false,
+         {3, 1, 0},
+         {0, 0, 0,
+          1, 1, 1}},
+        {"RLE8 cut in a move", 3, 1, false,
+         {1, 1, 0, 2, 1},
+         {1, 0, 0}},
+        {"RLE8 of no bytes at all", 2, 2, false,
+         {},
+         {0, 0,
+          0, 0}},
+        {"RLE8 index past the palette's end is black", 2, 1, false,
+         {1, 200, 1, 15, 0, 1},
+         {-1, 15}},
+        // RLE4: a run alternates the high and the low nibble of its byte; absolute indices
+        // are two to a byte, high nibble first, and their bytes padded to an even count.
+        {"RLE4 runs alternate the two nibbles", 5, 2, true,
+         {5, 0x12, 0, 0, 4, 0x3F, 0, 1},
+         {3, 15, 3, 15, 0,
+          1, 2, 1, 2, 1}},
+        {"RLE4 absolute runs of odd length are padded", 8, 2, true,
+         {0, 3, 0x12, 0x30,               // 3 indices in 2 bytes: no padding
+          0, 5, 0x45, 0x67, 0x80, 0x00,   // 5 indices in 3 bytes and a padding byte
+          0, 0,
+          0, 4, 0x9A, 0xBC,               // 4 in 2 bytes
+          0, 6, 0xDE, 0xF1, 0x23, 0x00,   // 6 in 3 bytes and padding: the last 2 past the end
+          0, 1},
+         {9, 10, 11, 12, 13, 14, 15, 1,
+          1, 2, 3, 4, 5, 6, 7, 8}},
+        {"RLE4 move, end of line and end of bitmap", 4, 3, true,
+         {2, 0x77, 0, 2, 1, 1, 1, 0x50, 0, 0, 3, 0x89, 0, 1},
+         {8, 9, 8, 0,
+          0, 0, 0, 5,
+          7, 7, 0, 0}},
+        {"RLE4 run past the end of a row is cut there", 3, 2, true,
+         {5, 0x12, 1, 0x30, 0, 0, 1, 0x40, 0, 1},
+         {4, 0, 0,
+          1, 2, 1}},
+        {"RLE4 cut in an absolute run", 5, 1, true,
+         {0, 5, 0x12, 0x34},
+         {1, 2, 3, 4, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fixtures::BmpSpec s;
+        s.Width = c.Width;
+        s.Height = c.Height;
+        s.BitsPerPixel = c.FourBits ? 4 : 8;
+        s.Compression = c.FourBits ? 2 : 1;
+        s.Palette = palette;
+        s.PixelData = c.Stream;
+        std::vector<std::uint32_t> expected;
+        for (int index : c.Indices) expected.push_back(index < 0 ? 0u : palette[static_cast<std::size_t>(index)]);
+        ExpectPixels(Decode(fixtures::MakeBmp(s)), c.Width, c.Height, expected);
+    }
+
+    // Rows longer than the reader's pieces of 4096 pixels: 16 moves of 255 and a run of 20
+    // fill the bottom row's last 20 pixels; the top row has one pixel at its left.
+    fixtures::BmpSpec wide;
+    wide.Width = 4100;
+    wide.Height = 2;
+    wide.BitsPerPixel = 8;
+    wide.Compression = 1;
+    wide.Palette = palette;
+    for (int i = 0; i < 16; ++i) wide.PixelData.insert(wide.PixelData.end(), {0, 2, 255, 0});
+    wide.PixelData.insert(wide.PixelData.end(), {20, 3, 0, 0, 1, 5, 0, 1});
+    std::vector<std::uint32_t> expected(2 * 4100, palette[0]);
+    expected[0] = palette[5];
+    for (int x = 4080; x < 4100; ++x) expected[4100 + x] = palette[3];
+    ExpectPixels(Decode(fixtures::MakeBmp(wide)), 4100, 2, expected);
 }
 
 // ---- JPEG and JPEG 2000 readers --------------------------------------------------------
@@ -569,6 +776,74 @@ TEST_F(PictureFiles, BrokenInputsFailCleanlyAndLeaveTheImageAlone) {
         // The same bytes from memory.
         EXPECT_FALSE(LoadEmbeddedImage(kImage, c.Data.data(), c.Data.size()));
         ExpectPixels(*GetNativeImageHandle(kImage), 2, 2, kept.Pixels);
+    }
+}
+
+// Each refusal says what is true of the file: a well-formed kind that Mosswick does not read
+// is named, a file that contradicts itself or is cut is damaged.
+TEST_F(PictureFiles, BmpRefusalsNameTheKindOrTheDamage) {
+    const char* damaged = "is damaged or truncated";
+    const char* otherKind = "is a kind of picture Mosswick cannot read";
+    // A 4 by 2 picture of the given form, with a palette where its depth has one.
+    const auto bmp = [](std::uint32_t headerSize, std::uint32_t compression, std::uint16_t bits,
+                        const std::function<void(fixtures::BmpSpec&)>& change = {}) {
+        fixtures::BmpSpec s;
+        s.Width = 4;
+        s.Height = 2;
+        s.HeaderSize = headerSize;
+        s.Compression = compression;
+        s.BitsPerPixel = bits;
+        if (bits <= 8) s.Palette.assign(2, PackColor(1, 2, 3));
+        s.PixelData.assign(64, 0);
+        if (change) change(s);
+        return fixtures::MakeBmp(s);
+    };
+    struct Case {
+        const char* Name;
+        Bytes Data;
+        const char* Reason;
+        std::int64_t MaxPixels = kMaxPicturePixels;
+    };
+    const std::vector<Case> cases = {
+        {"embedded JPEG", bmp(40, 4, 0), "is a BMP compressed with embedded JPEG data, which Mosswick cannot read"},
+        {"embedded PNG", bmp(124, 5, 0), "is a BMP compressed with embedded PNG data, which Mosswick cannot read"},
+        {"OS/2 Huffman 1D", bmp(64, 3, 1),
+         "is a BMP compressed with OS/2 Huffman 1D coding, which Mosswick cannot read"},
+        {"OS/2 24-bit run-length", bmp(64, 4, 24),
+         "is a BMP compressed with OS/2 24-bit run-length coding, which Mosswick cannot read"},
+        {"64 bits a pixel", bmp(40, 0, 64), "is a BMP of 64 bits a pixel, which Mosswick cannot read"},
+        {"3 bits a pixel", bmp(108, 0, 3), "is a BMP of 3 bits a pixel, which Mosswick cannot read"},
+        {"32 bits a pixel with the 12-byte header", bmp(12, 0, 32),
+         "is a BMP of 32 bits a pixel in the OS/2 1.x form, which Mosswick cannot read"},
+        {"compression 7", bmp(40, 7, 8), "is a BMP with compression 7, which Mosswick cannot read"},
+        {"compression 11", bmp(124, 11, 32), "is a BMP with compression 11, which Mosswick cannot read"},
+        {"compression 4294967295", bmp(40, 0xFFFFFFFFu, 8),
+         "is a BMP with compression 4294967295, which Mosswick cannot read"},
+        {"OS/2 compression 6", bmp(64, 6, 32), "is a BMP with compression 6, which Mosswick cannot read"},
+        // A compression at a depth it does not go with: refused as before.
+        {"RLE8 at 4 bits", bmp(40, 1, 4), otherKind},
+        {"RLE4 at 8 bits", bmp(40, 2, 8), otherKind},
+        {"bit fields at 24 bits", bmp(40, 3, 24), otherKind},
+        {"alpha bit fields at 8 bits", bmp(40, 6, 8), otherKind},
+        {"OS/2 Huffman 1D at 8 bits", bmp(64, 3, 8), otherKind},
+        {"OS/2 compression 3 at 16 bits, which is not bit fields", bmp(64, 3, 16), otherKind},
+        // Damaged.
+        {"no bits a pixel", bmp(40, 0, 0), damaged},
+        {"a header of 41 bytes", bmp(41, 0, 24), damaged},
+        {"alpha bit fields cut in their masks", Cut(bmp(40, 6, 32), 14 + 40 + 14), damaged},
+        {"RLE8 stored top-down", bmp(40, 1, 8, [](fixtures::BmpSpec& s) { s.Height = -2; }), damaged},
+        {"RLE8 whose data start past the end",
+         bmp(40, 1, 8, [](fixtures::BmpSpec& s) { s.ClaimedPixelOffset = 5000; }), damaged},
+        // 30000 by 30000 indices of a byte each are beyond the reader's memory budget.
+        {"RLE8 of 900 million pixels", bmp(40, 1, 8, [](fixtures::BmpSpec& s) { s.Width = s.Height = 30000; }),
+         "needs more memory to read than Mosswick allows for one picture", 1'000'000'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Picture picture;
+        std::string error;
+        EXPECT_FALSE(picture_codecs::DecodePictureWithLimit(c.Data.data(), c.Data.size(), picture, error, c.MaxPixels));
+        EXPECT_EQ(error, c.Reason);
     }
 }
 

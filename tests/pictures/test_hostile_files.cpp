@@ -95,6 +95,19 @@ std::vector<HostileFile> PngFiles() {
     };
 }
 
+// A run-length BMP (RLE8 or RLE4) of the given stream, with a palette of one entry.
+const std::uint32_t kRunLengthColour = PackColor(0x12, 0x34, 0x56);
+hostile::Bytes RunLengthBmp(std::int32_t width, std::int32_t height, std::uint16_t bits, const hostile::Bytes& stream) {
+    fixtures::BmpSpec spec;
+    spec.Width = width;
+    spec.Height = height;
+    spec.BitsPerPixel = bits;
+    spec.Compression = bits == 8 ? 1 : 2;
+    spec.Palette = {kRunLengthColour};
+    spec.PixelData = stream;
+    return fixtures::MakeBmp(spec);
+}
+
 // Rows: BMP. The large ones are sparse: their rows read as zeros, black.
 std::vector<HostileFile> BmpFiles() {
     return {
@@ -114,11 +127,24 @@ std::vector<HostileFile> BmpFiles() {
         {"BMP claiming 100000000x2", [](const std::string& p) { hostile::WriteBmpClaiming(p, 100'000'000, 2, 1, 0); },
          kTooLarge},
         {"BMP claiming 64 bits a pixel", [](const std::string& p) { hostile::WriteBmpClaiming(p, 4, 4, 64, 0); },
-         kUnsupportedKind},
+         "is a BMP of 64 bits a pixel, which Mosswick cannot read"},
         {"BMP claiming 0 bits a pixel", [](const std::string& p) { hostile::WriteBmpClaiming(p, 4, 4, 0, 0); },
          kDamaged},
-        {"BMP run-length compressed", [](const std::string& p) { hostile::WriteBmpClaiming(p, 4, 4, 8, 0, 1); },
-         kUnsupportedKind},
+        {"BMP claiming embedded PNG data", [](const std::string& p) { hostile::WriteBmpClaiming(p, 4, 4, 0, 0, 5); },
+         "is a BMP compressed with embedded PNG data, which Mosswick cannot read"},
+        // Run-length pictures are decoded whole, a byte a pixel, whatever their streams hold.
+        {"BMP RLE8 10000x10000 of end of bitmap alone",
+         [](const std::string& p) { Write(p, RunLengthBmp(10000, 10000, 8, {0, 1})); },
+         nullptr, {10000, 10000}, {384, 384}, kRunLengthColour},
+        // 100 million ends of line (zeros), one a row: each read in its turn.
+        {"BMP RLE4 1x100000000 of 200 MB of ends of line",
+         [](const std::string& p) {
+             const hostile::Bytes head = RunLengthBmp(1, 100'000'000, 4, {});
+             hostile::WriteSparseFile(p, head, head.size() + 200'000'000ull);
+         },
+         nullptr, {1, 100'000'000}, {1, 384}, kRunLengthColour},
+        {"BMP RLE8 claiming 100000x100000",
+         [](const std::string& p) { Write(p, RunLengthBmp(100000, 100000, 8, {0, 1})); }, kTooLarge},
         {"BMP with its rows 4 GB into the file",
          [](const std::string& p) { hostile::WriteBmpClaiming(p, 4, 4, 24, 0, 0, 0xFFFFFF00u); }, kDamaged},
         {"BMP of 2000 MB",

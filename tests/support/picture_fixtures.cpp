@@ -171,10 +171,11 @@ Bytes MakeBmp(const BmpSpec& spec) {
     const auto put32 = [&](std::uint32_t v) {
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     };
-    const bool separateMasks = spec.Compression == 3 && spec.HeaderSize == 40;
+    const std::uint32_t separateMasks =
+        spec.HeaderSize != 40 ? 0 : spec.Compression == 3 ? 3 : spec.Compression == 6 ? 4 : 0;
     const bool core = spec.HeaderSize == 12;  // OS/2 1.x: 16-bit sizes, 3-byte palette entries
     const std::uint32_t entryBytes = core ? 3 : 4;
-    const std::uint32_t pixelOffset = 14 + spec.HeaderSize + (separateMasks ? 12 : 0) +
+    const std::uint32_t pixelOffset = 14 + spec.HeaderSize + 4 * separateMasks +
                                       entryBytes * static_cast<std::uint32_t>(spec.Palette.size());
     out.push_back('B');
     out.push_back('M');
@@ -192,6 +193,8 @@ Bytes MakeBmp(const BmpSpec& spec) {
         put32(static_cast<std::uint32_t>(spec.Height));
         put16(1);
         put16(spec.BitsPerPixel);
+    }
+    if (spec.HeaderSize >= 40) {
         put32(spec.Compression);
         put32(0);  // image size
         put32(2835);
@@ -199,13 +202,11 @@ Bytes MakeBmp(const BmpSpec& spec) {
         put32(static_cast<std::uint32_t>(spec.Palette.size()));
         put32(0);
     }
-    if (spec.HeaderSize > 40) {
-        for (std::uint32_t m : spec.Masks) put32(m);
-        while (out.size() < 14 + spec.HeaderSize) out.push_back(0);
+    if (spec.HeaderSize > 40 && spec.HeaderSize != 64) {
+        for (std::uint32_t i = 0; i < 4 && 40 + 4 * i < spec.HeaderSize; ++i) put32(spec.Masks[i]);
     }
-    if (separateMasks) {
-        for (std::uint32_t m : spec.Masks) put32(m);
-    }
+    while (out.size() < 14 + spec.HeaderSize) out.push_back(0);
+    for (std::uint32_t i = 0; i < separateMasks; ++i) put32(spec.Masks[i]);
     for (std::uint32_t c : spec.Palette) {
         out.push_back(static_cast<std::uint8_t>(ColorBlue(c)));
         out.push_back(static_cast<std::uint8_t>(ColorGreen(c)));
@@ -216,6 +217,7 @@ Bytes MakeBmp(const BmpSpec& spec) {
         out.insert(out.end(), row.begin(), row.end());
         while ((out.size() - pixelOffset) % 4 != 0) out.push_back(0);
     }
+    out.insert(out.end(), spec.PixelData.begin(), spec.PixelData.end());
     const std::uint32_t size = spec.ClaimedFileSize.value_or(static_cast<std::uint32_t>(out.size()));
     for (int i = 0; i < 4; ++i) out[2 + i] = static_cast<std::uint8_t>(size >> (8 * i));
     return out;

@@ -67,12 +67,18 @@ struct BmpSpec {
     std::int32_t Width = 1;
     std::int32_t Height = 1;  // negative: rows stored top-down
     std::uint16_t BitsPerPixel = 24;
-    std::uint32_t HeaderSize = 40;  // 12: the OS/2 1.x form, with 3-byte palette entries
+    // 12: the OS/2 1.x form, with 3-byte palette entries; 16: the short OS/2 2.x form (sizes,
+    // planes and depth only); 64: the long OS/2 2.x form (no masks); 40 and longer: Windows.
+    std::uint32_t HeaderSize = 40;
     std::uint32_t Compression = 0;
     std::vector<std::uint32_t> Palette;  // packed 0x00BBGGRR, written as B, G, R, 0
-    std::uint32_t Masks[3] = {0, 0, 0};  // red, green, blue masks for bit fields
+    // Red, green, blue and alpha masks for bit fields: in the header from 52 bytes (alpha from
+    // 56), else after a 40-byte header (alpha only with compression 6).
+    std::uint32_t Masks[4] = {0, 0, 0, 0};
     // Rows as stored in the file order, each without padding; padding is added.
     std::vector<Bytes> StoredRows;
+    // Pixel data written as it is after the rows (a run-length stream, say).
+    Bytes PixelData;
     // Header fields that lie: written instead of the file's true size and pixel data offset.
     std::optional<std::uint32_t> ClaimedFileSize;
     std::optional<std::uint32_t> ClaimedPixelOffset;
