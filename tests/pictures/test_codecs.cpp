@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "pictures/picture.h"
+#include "pictures/picture_codecs.h"
+#include "support/hostile_support.h"
 #include "support/picture_fixtures.h"
 
 using fixtures::Bytes;
@@ -197,6 +199,25 @@ TEST_F(PictureFiles, WritingFailsCleanlyWithAReason) {
     if (std::FILE* full = std::fopen("/dev/full", "wb")) {
         std::fclose(full);
         EXPECT_FALSE(WriteImageFile(1, "/dev/full", ImageFormatBmp)) << "a full disk is not a success";
+    }
+}
+
+// Every writer that runs out of memory says so, in the same words, and not that the picture
+// is too large to read. A noisy picture of 12 million pixels is written in a child that may
+// take 4 MiB more: too little for any of the files (6 to 36 MB).
+TEST(PictureWriters, RunningOutOfMemorySaysSoInTheSameWords) {
+    if (hostile::kUnderAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+    const Picture noisy = fixtures::NoisyPicture(4000, 3000, 4);
+    for (const ImageFormat format : {ImageFormatPng, ImageFormatBmp, ImageFormatJpeg}) {
+        SCOPED_TRACE(format);
+        const int result = hostile::RunInChild(4 * hostile::kMiB, [&] {
+            std::vector<std::uint8_t> bytes;
+            std::string error;
+            if (EncodePicture(noisy, format, bytes, error)) return 1;
+            if (error != picture_codecs::kNoMemoryToWrite) return std::fprintf(stderr, "%s\n", error.c_str()), 2;
+            return 0;
+        });
+        EXPECT_EQ(result, 0) << "1: written, 2: another reason, above 128: a signal";
     }
 }
 
