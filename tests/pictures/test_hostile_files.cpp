@@ -146,8 +146,9 @@ hostile::Bytes FlatJpeg(std::int64_t width, std::int64_t height) {
 
 // Rows: JPEG files larger than the memory they may take. The reader takes a JPEG whole; the
 // file is mapped, not copied into the program's memory, so a picture followed by padding
-// (zeros, sparse) to 1,000 MB loads within the bound, and the resident memory grows by the
-// picture (48 MB) and the fit (37 MB), not by the file.
+// (zeros, sparse) to 1,000 MB loads, and the resident memory grows by the picture (48 MB)
+// and the fit (37 MB), not by the file (which took 954 MiB more when it was copied). The
+// mapping does hold address space: 954 MiB of the 1 GiB bound, given up before the fit.
 std::vector<HostileFile> JpegFiles() {
     return {
         {"JPEG 4000x3000 padded to 1000 MB",
