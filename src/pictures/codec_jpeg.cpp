@@ -130,7 +130,8 @@ const char* JpegFailure(const JpegReadContext& ctx) {
         case JERR_ARITH_NOTIMPL:
             return kJpegArithmetic;
         case JERR_NOT_COMPILED:
-            return ctx.Info.arith_code ? kJpegArithmetic : ctx.Info.progressive_mode ? kJpegProgressive : kUnsupportedKind;
+            if (ctx.Info.arith_code) return kJpegArithmetic;
+            return ctx.Info.progressive_mode ? kJpegProgressive : kUnsupportedKind;
         default:
             return kDamaged;
     }

@@ -202,7 +202,8 @@ TEST_P(HostileFiles, AreRefusedOrReadAsTheTableSaysWithinTheirMemoryBound) {
     });
     EXPECT_EQ(result, 0) << (file.Reason ? file.Reason : "accepted") << "; 1: accepted or refused against the table, "
                          << "2: another reason, 3: the image changed, 4: file size, 5: working size, 6: pixels, "
-                         << "7: resident memory, above 128: a signal (" << 100 * kMiB + (file.Reason ? 0 : kGiB - 100 * kMiB)
+                         << "7: resident memory, above 128: a signal ("
+                         << 100 * kMiB + (file.Reason ? 0 : kGiB - 100 * kMiB)
                          << " bytes of address space allowed)";
     FreeAllImages();
 }
