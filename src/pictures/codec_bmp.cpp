@@ -152,8 +152,8 @@ bool ReadRunLength(ByteSource& source, RowSink& sink, std::string& error, std::u
     const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     const std::uint64_t streamBytes = source.Size() - start;
     const std::uint64_t blockBytes = std::min<std::uint64_t>(streamBytes, std::uint64_t{1} << 20);
-    if (pixels > kReaderMemoryBudget - blockBytes) {
-        error = kOverBudget;
+    if (pixels > static_cast<std::uint64_t>(kDecodeMemoryBudget) - blockBytes) {
+        error = kOutOfMemory;
         return false;
     }
     std::vector<std::uint8_t> indices, block;

@@ -7,8 +7,8 @@
 
 #include <jerror.h>
 
+#include <algorithm>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -27,6 +27,7 @@ struct JpegError {
     jpeg_error_mgr Manager;  // first member: libjpeg hands us a pointer to it
     std::jmp_buf Jump;
     int ExitCode = 0;         // the message code of the failure that ended the work
+    int ExitParameter = 0;    // and its first number (a marker code, a precision)
     bool EndedEarly = false;  // the file ended before its end marker
     bool TooManyScans = false;
 };
@@ -34,6 +35,7 @@ struct JpegError {
 [[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<JpegError*>(cinfo->err);
     err->ExitCode = err->Manager.msg_code;
+    err->ExitParameter = err->Manager.msg_parm.i[0];
     std::longjmp(err->Jump, 1);
 }
 
@@ -88,32 +90,77 @@ struct JpegReadContext {
     std::vector<std::uint8_t> Row;
 };
 
-enum class HeaderResult { Ok, Failed, UnsupportedKind };
-
-HeaderResult ReadJpegHeader(JpegReadContext& ctx, const std::uint8_t* data, std::size_t size) {
-    if (setjmp(ctx.Error.Jump)) {
-        const int code = ctx.Error.ExitCode;
-        return code == JERR_BAD_PRECISION || code == JERR_SOF_UNSUPPORTED ? HeaderResult::UnsupportedKind
-                                                                          : HeaderResult::Failed;
+// Why libjpeg stopped. A well-formed kind of JPEG that it does not decode is named; a file
+// whose data is cut or contradicts itself is damaged. The frame header (SOF) comes before
+// every scan, so a frame or marker of another kind met before it (no components known yet)
+// is the file's own kind; met after it, the file contradicts itself.
+const char* JpegFailure(const JpegReadContext& ctx) {
+    if (ctx.Error.TooManyScans) return kTooManyScans;
+    const int parameter = ctx.Error.ExitParameter;
+    const bool beforeFrame = ctx.Info.num_components == 0;
+    switch (ctx.Error.ExitCode) {
+        case JERR_OUT_OF_MEMORY:
+        case JERR_NO_BACKING_STORE:
+            return kOutOfMemory;
+        case JERR_BAD_PRECISION:
+            // A DCT-based JPEG has 8 or 12 bits a sample; libjpeg is built for 8.
+            return parameter == 12 ? kJpeg12Bit : kDamaged;
+        case JERR_SOF_UNSUPPORTED:  // the frame marker
+            if (!beforeFrame) return kDamaged;
+            switch (parameter) {
+                case 0xC3:  // lossless, Huffman or arithmetic coded
+                case 0xCB:
+                    return kJpegLossless;
+                case 0xC5:  // the differential frames of a hierarchical JPEG
+                case 0xC6:
+                case 0xC7:
+                case 0xCD:
+                case 0xCE:
+                case 0xCF:
+                    return kJpegHierarchical;
+                default:  // 0xC8, kept for extensions of the format
+                    return kUnsupportedKind;
+            }
+        case JERR_UNKNOWN_MARKER:
+            if (beforeFrame && parameter == 0xDE) return kJpegHierarchical;  // DHP: the hierarchy's size
+            if (beforeFrame && parameter == 0xF7) return kJpegLs;            // JPEG-LS's frame
+            return kDamaged;
+        case JERR_IMAGE_TOO_BIG:
+            return kJpegTooWide;
+        case JERR_ARITH_NOTIMPL:
+            return kJpegArithmetic;
+        case JERR_NOT_COMPILED:
+            if (ctx.Info.arith_code) return kJpegArithmetic;
+            return ctx.Info.progressive_mode ? kJpegProgressive : kUnsupportedKind;
+        default:
+            return kDamaged;
     }
+}
+
+// False when libjpeg refused the header (JpegFailure says why) or the colour space is none
+// Mosswick reads (`unknownColours`).
+bool ReadJpegHeader(JpegReadContext& ctx, const std::uint8_t* data, std::size_t size, bool& unknownColours) {
+    if (setjmp(ctx.Error.Jump)) return false;
     jpeg_create_decompress(&ctx.Info);
     ctx.Created = true;
     jpeg_mem_src(&ctx.Info, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&ctx.Info, TRUE) != JPEG_HEADER_OK) return HeaderResult::Failed;
+    if (jpeg_read_header(&ctx.Info, TRUE) != JPEG_HEADER_OK) return false;
     ctx.MultipleScans = jpeg_has_multiple_scans(&ctx.Info);
     switch (ctx.Info.jpeg_color_space) {
         case JCS_GRAYSCALE:
         case JCS_YCbCr:
         case JCS_RGB:
             ctx.Info.out_color_space = JCS_RGB;
-            return HeaderResult::Ok;
+            return true;
         case JCS_CMYK:
         case JCS_YCCK:
             // libjpeg turns YCCK into CMYK; the step to RGB is ours.
             ctx.Info.out_color_space = JCS_CMYK;
-            return HeaderResult::Ok;
+            return true;
         default:
-            return HeaderResult::UnsupportedKind;
+            // libjpeg knows no colour space of 2 or more than 4 components.
+            unknownColours = true;
+            return false;
     }
 }
 
@@ -306,12 +353,50 @@ bool JpegDataComplete(const JpegReadContext& ctx) {
     return true;
 }
 
+// libjpeg's output, into a vector that grows as it fills. (libjpeg's own memory destination
+// frees the first buffer it handed out when it grows, and after a failure the buffer it
+// holds then cannot be had back: it would be freed twice or lost.)
+struct VectorDestination {
+    jpeg_destination_mgr Manager;  // first member: libjpeg hands us a pointer to it
+    std::vector<std::uint8_t>* Out = nullptr;
+};
+
+// Makes room for as many bytes again as are written; false when memory runs out.
+bool GrowDestination(VectorDestination& dest) {
+    const std::size_t used = dest.Out->size();
+    try {
+        dest.Out->resize(std::max<std::size_t>(used * 2, 64 * 1024));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    dest.Manager.next_output_byte = dest.Out->data() + used;
+    dest.Manager.free_in_buffer = dest.Out->size() - used;
+    return true;
+}
+
+void StartDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    dest->Out->clear();
+    if (!GrowDestination(*dest)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+}
+
+// Called when the whole of the vector is written.
+boolean EmptyDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    if (!GrowDestination(*dest)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+    return TRUE;
+}
+
+void FinishDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    dest->Out->resize(dest->Out->size() - dest->Manager.free_in_buffer);
+}
+
 struct JpegWriteContext {
     jpeg_compress_struct Info;
     JpegError Error;
+    VectorDestination Destination;
     bool Created = false;
-    unsigned char* Buffer = nullptr;
-    unsigned long BufferSize = 0;
     std::vector<std::uint8_t> Row;
 };
 
@@ -319,7 +404,10 @@ bool WriteJpeg(JpegWriteContext& ctx, const Picture& picture) {
     if (setjmp(ctx.Error.Jump)) return false;
     jpeg_create_compress(&ctx.Info);
     ctx.Created = true;
-    jpeg_mem_dest(&ctx.Info, &ctx.Buffer, &ctx.BufferSize);
+    ctx.Destination.Manager.init_destination = StartDestination;
+    ctx.Destination.Manager.empty_output_buffer = EmptyDestination;
+    ctx.Destination.Manager.term_destination = FinishDestination;
+    ctx.Info.dest = &ctx.Destination.Manager;
     ctx.Info.image_width = static_cast<JDIMENSION>(picture.Width);
     ctx.Info.image_height = static_cast<JDIMENSION>(picture.Height);
     ctx.Info.input_components = 3;
@@ -366,11 +454,13 @@ bool DecodeJpegWithBudget(const std::uint8_t* data, std::size_t size, Picture& o
     bool ok = false;
     Picture picture;
     JpegMemory memory;
-    const HeaderResult header = ReadJpegHeader(ctx, data, size);
-    if (header == HeaderResult::Failed) {
-        error = kDamaged;
-    } else if (header == HeaderResult::UnsupportedKind) {
-        error = kUnsupportedKind;
+    bool unknownColours = false;
+    if (!ReadJpegHeader(ctx, data, size, unknownColours)) {
+        error = unknownColours ? kJpegUnknownColours : JpegFailure(ctx);
+        // Too wide for libjpeg, and for Mosswick too: the size is the first reason.
+        if (ctx.Error.ExitCode == JERR_IMAGE_TOO_BIG) {
+            (void)CheckPictureSize(ctx.Info.image_width, ctx.Info.image_height, maxPixels, error);
+        }
     } else if (!CheckPictureSize(ctx.Info.image_width, ctx.Info.image_height, maxPixels, error)) {
         // error set
     } else if (const JpegScans scans = WalkJpegScans(data, size, ctx.Info); scans.TooMany) {
@@ -388,10 +478,7 @@ bool DecodeJpegWithBudget(const std::uint8_t* data, std::size_t size, Picture& o
         }
         ctx.Info.progress = &ctx.Progress;
         if (!StartJpegDecompress(ctx)) {
-            const int code = ctx.Error.ExitCode;
-            error = ctx.Error.TooManyScans                                          ? kTooManyScans
-                    : code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE ? kOutOfMemory
-                                                                                   : kDamaged;
+            error = JpegFailure(ctx);
         } else if (!CheckPictureSize(ctx.Info.output_width, ctx.Info.output_height, maxPixels, error)) {
             // error set
         } else if (AllocatePicture(picture, ctx.Info.output_width, ctx.Info.output_height, error)) {
@@ -405,11 +492,7 @@ bool DecodeJpegWithBudget(const std::uint8_t* data, std::size_t size, Picture& o
             }
             if (rowReady) {
                 ok = ReadJpegRows(ctx, picture) && JpegDataComplete(ctx);
-                if (!ok) {
-                    error = ctx.Error.TooManyScans                  ? kTooManyScans
-                            : ctx.Error.ExitCode == JERR_OUT_OF_MEMORY ? kOutOfMemory
-                                                                       : kDamaged;
-                }
+                if (!ok) error = JpegFailure(ctx);
             }
             if (ok && (picture.Width != static_cast<std::int64_t>(ctx.Info.image_width) ||
                        picture.Height != static_cast<std::int64_t>(ctx.Info.image_height))) {
@@ -433,25 +516,18 @@ bool EncodeJpeg(const Picture& picture, std::vector<std::uint8_t>& out, std::str
     try {
         ctx.Row.resize(static_cast<std::size_t>(picture.Width) * 3);
     } catch (const std::bad_alloc&) {
-        error = kOutOfMemory;
+        error = kNoMemoryToWrite;
         return false;
     }
     InstallErrorManager(ctx.Error);
     ctx.Info.err = &ctx.Error.Manager;
-    bool ok = WriteJpeg(ctx, picture);
+    ctx.Destination.Out = &out;
+    const bool ok = WriteJpeg(ctx, picture);
     if (ctx.Created) jpeg_destroy_compress(&ctx.Info);
-    if (ok) {
-        try {
-            out.assign(ctx.Buffer, ctx.Buffer + ctx.BufferSize);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-            error = kOutOfMemory;
-        }
-    } else {
-        error = kCannotEncode;
+    if (!ok) {
+        error = ctx.Error.ExitCode == JERR_OUT_OF_MEMORY ? kNoMemoryToWrite : kCannotEncode;
+        out.clear();
     }
-    std::free(ctx.Buffer);
-    if (!ok) out.clear();
     return ok;
 }
 

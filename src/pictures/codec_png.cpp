@@ -126,8 +126,8 @@ bool PrepareForRows(PngReadContext& ctx, png_structp png, png_infop info) {
         // interlaced picture is assembled whole.
         const std::uint64_t pixels = std::uint64_t{ctx.Width} * ctx.Height;
         const std::uint64_t need = 2 * (rowBytes + 64) + (ctx.Interlaced ? pixels * 4 : 0);
-        if (need > kReaderMemoryBudget) {
-            ctx.Error = kOverBudget;
+        if (need > static_cast<std::uint64_t>(kDecodeMemoryBudget)) {
+            ctx.Error = kOutOfMemory;
             return false;
         }
         if (ctx.ColourType == PNG_COLOR_TYPE_PALETTE) {

@@ -26,6 +26,21 @@ struct Picture {
 // before any pixel memory is allocated.
 constexpr std::int64_t kMaxPicturePixels = 100'000'000;
 
+// The one test of a picture's size, for every reader, the resize and the numbered images:
+// both sides at least 1 and width times height at most `maxPixels`. Any two values at all
+// may be asked: the product is overflow-checked.
+[[nodiscard]] constexpr bool PictureSizeWithin(std::int64_t width, std::int64_t height,
+                                               std::int64_t maxPixels = kMaxPicturePixels) {
+    std::int64_t pixels = 0;
+    return width >= 1 && height >= 1 && !__builtin_mul_overflow(width, height, &pixels) && pixels <= maxPixels;
+}
+
+// The picture's size passes PictureSizeWithin and its pixel table matches it.
+[[nodiscard]] inline bool IsWellFormed(const Picture& picture) {
+    return PictureSizeWithin(picture.Width, picture.Height) &&
+           picture.Pixels.size() == static_cast<std::size_t>(picture.Width * picture.Height);
+}
+
 struct PictureSize {
     std::int64_t Width = 0;
     std::int64_t Height = 0;

@@ -2,30 +2,30 @@
 #include "pictures/picture_codecs.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 namespace picture_codecs {
 
 bool CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t maxPixels, std::string& error) {
-    if (width <= 0 || height <= 0) {
-        error = width == 0 || height == 0 ? kEmpty : kDamaged;
-        return false;
-    }
-    // Both sides are at most 2^32 here (every format stores 32 bits at most), so the
-    // product cannot overflow; still, test each side first.
-    if (width > maxPixels || height > maxPixels || width * height > maxPixels) {
+    if (PictureSizeWithin(width, height, maxPixels)) return true;
+    if (width > 0 && height > 0) {
         error = kTooLarge;
-        return false;
+    } else {
+        error = width == 0 || height == 0 ? kEmpty : kDamaged;
     }
-    return true;
+    return false;
 }
 
 bool AllocatePicture(Picture& out, std::int64_t width, std::int64_t height, std::string& error) {
@@ -39,12 +39,6 @@ bool AllocatePicture(Picture& out, std::int64_t width, std::int64_t height, std:
     out.Width = width;
     out.Height = height;
     return true;
-}
-
-bool IsWellFormed(const Picture& picture) {
-    return picture.Width > 0 && picture.Height > 0 && picture.Width <= kMaxPicturePixels &&
-           picture.Height <= kMaxPicturePixels &&
-           picture.Pixels.size() == static_cast<std::size_t>(picture.Width * picture.Height);
 }
 
 std::size_t MemorySource::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
@@ -92,25 +86,199 @@ bool FeedPicture(const Picture& picture, RowSink& sink, std::string& error) {
     return true;
 }
 
+// ---- files: read where needed, or mapped whole under a guard against SIGBUS ---------------
+
 namespace {
 
-// JPEG and JPEG 2000 are decoded from the whole file in memory, and handed on whole.
+// The mappings the SIGBUS handler knows. A place is taken by a thread (InUse), filled, and
+// published by Begin; the handler reads only the atomics.
+struct GuardedMapping {
+    std::atomic<bool> InUse{false};
+    std::atomic<std::uintptr_t> Begin{0};  // 0: no mapping here
+    std::atomic<std::uintptr_t> End{0};
+    std::atomic<bool> Lost{false};  // pages were lost and replaced by zeros
+};
+static_assert(std::atomic<std::uintptr_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+constexpr int kGuardedMappings = 16;
+GuardedMapping g_guarded[kGuardedMappings];
+struct sigaction g_previousBusAction {};
+std::uintptr_t g_pageSize = 4096;
+
+// A page of one of our mappings that the file no longer has is made a page of zeros, as is
+// the rest of the mapping after it; true when `address` was such a page.
+bool ReplaceLostPages(std::uintptr_t address) {
+    for (GuardedMapping& guarded : g_guarded) {
+        const std::uintptr_t begin = guarded.Begin.load();
+        const std::uintptr_t end = guarded.End.load();
+        if (begin == 0 || address < begin || address >= end) continue;
+        const std::uintptr_t page = address & ~(g_pageSize - 1);
+        void* zeros = mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (zeros == MAP_FAILED) return false;
+        guarded.Lost.store(true);
+        return true;
+    }
+    return false;
+}
+
+// Only calls that are safe in a signal handler: mmap (a plain system call on Linux),
+// sigaction and raise. Only a fault (si_code above 0) has an address; a SIGBUS sent by a
+// program has none. After a page is replaced the access that failed is made again.
+void OnBusError(int signal, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    const bool replaced = info->si_code > 0 && ReplaceLostPages(reinterpret_cast<std::uintptr_t>(info->si_addr));
+    errno = savedErrno;
+    if (replaced) return;
+    // Not a mapping of ours: what would have happened without this handler.
+    if ((g_previousBusAction.sa_flags & SA_SIGINFO) != 0 && g_previousBusAction.sa_sigaction != nullptr) {
+        g_previousBusAction.sa_sigaction(signal, info, context);
+    } else if (g_previousBusAction.sa_handler != SIG_IGN && g_previousBusAction.sa_handler != SIG_DFL) {
+        g_previousBusAction.sa_handler(signal);
+    } else {
+        // The default (or ignoring, which the system does not allow for a fault): end the
+        // program as it would have ended.
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(SIGBUS, &fallback, nullptr);
+        raise(SIGBUS);
+    }
+}
+
+bool InstallBusErrorHandler() {
+    static std::once_flag once;
+    static bool installed = false;
+    std::call_once(once, [] {
+        const long page = sysconf(_SC_PAGESIZE);
+        if (page > 0) g_pageSize = static_cast<std::uintptr_t>(page);
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        installed = sigaction(SIGBUS, &action, &g_previousBusAction) == 0;
+    });
+    return installed;
+}
+
+// A place in the table for a mapping, or -1 when all are taken.
+int TakeGuardPlace() {
+    for (int i = 0; i < kGuardedMappings; ++i) {
+        if (!g_guarded[i].InUse.exchange(true)) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+FileSource::~FileSource() {
+    ReleaseWhole();
+    if (fd_ >= 0) close(fd_);
+}
+
+FileSource::Open FileSource::OpenFile(const std::string& path) {
+    if (path.empty()) return Open::CannotOpen;
+    // Look before opening: opening a pipe or device for reading could wait for ever.
+    struct stat before {};
+    if (stat(path.c_str(), &before) != 0) return Open::CannotOpen;
+    if (S_ISDIR(before.st_mode)) return Open::Folder;
+    if (!S_ISREG(before.st_mode)) return Open::NotAFile;
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) return Open::CannotOpen;
+    struct stat info {};
+    if (fstat(fd_, &info) != 0) return Open::CannotOpen;
+    if (!S_ISREG(info.st_mode)) return Open::NotAFile;
+    if (info.st_size == 0) return Open::Empty;
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxPictureFileBytes) return Open::TooLarge;
+    size_ = static_cast<std::uint64_t>(info.st_size);
+    return Open::Ok;
+}
+
+std::size_t FileSource::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count && offset + done < size_) {
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>({count - done, size_ - offset - done, std::uint64_t{1} << 30}));
+        const ssize_t n = pread(fd_, out + done, want, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed_ = true;
+        if (n <= 0) break;  // an error, or a file that shrank while it was read
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool FileSource::Failed() const { return failed_ || (guard_ >= 0 && g_guarded[guard_].Lost.load()); }
+
+const std::uint8_t* FileSource::Whole() {
+    if (map_ != nullptr) return static_cast<const std::uint8_t*>(map_);
+    if (fd_ < 0 || size_ == 0 || !InstallBusErrorHandler()) return nullptr;
+    const int place = TakeGuardPlace();
+    if (place < 0) return nullptr;
+    void* map = mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, fd_, 0);
+    if (map == MAP_FAILED) {
+        g_guarded[place].InUse.store(false);
+        return nullptr;
+    }
+    GuardedMapping& guarded = g_guarded[place];
+    guarded.Lost.store(false);
+    guarded.End.store(reinterpret_cast<std::uintptr_t>(map) + static_cast<std::uintptr_t>(size_));
+    guarded.Begin.store(reinterpret_cast<std::uintptr_t>(map));
+    map_ = map;
+    guard_ = place;
+    return static_cast<const std::uint8_t*>(map_);
+}
+
+void FileSource::ReleaseWhole() {
+    if (map_ == nullptr) return;
+    GuardedMapping& guarded = g_guarded[guard_];
+    guarded.Begin.store(0);
+    munmap(map_, static_cast<std::size_t>(size_));
+    map_ = nullptr;
+    // What the mapping lost stays known to Failed().
+    if (guarded.Lost.load()) failed_ = true;
+    guarded.InUse.store(false);
+    guard_ = -1;
+}
+
+namespace {
+
+// JPEG and JPEG 2000 are decoded from the whole data at one address, and handed on whole.
+// A file that cannot be mapped is read into memory, and its bytes are taken from the budget.
+// The mapping is given up before the sink takes the picture.
 bool ReadWhole(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels,
-               bool (*decode)(const std::uint8_t*, std::size_t, Picture&, std::string&, std::int64_t)) {
+               bool (*decode)(const std::uint8_t*, std::size_t, Picture&, std::string&, std::int64_t, std::int64_t)) {
     Picture picture;
     {
+        const std::uint64_t size = source.Size();
+        std::int64_t budget = kDecodeMemoryBudget;
         std::vector<std::uint8_t> bytes;
-        try {
-            bytes.resize(static_cast<std::size_t>(source.Size()));
-        } catch (const std::bad_alloc&) {
-            error = kOutOfMemory;
+        const std::uint8_t* data = source.Whole();
+        if (data == nullptr) {
+            if (size > static_cast<std::uint64_t>(budget)) {
+                error = kOutOfMemory;
+                return false;
+            }
+            budget -= static_cast<std::int64_t>(size);
+            try {
+                bytes.resize(static_cast<std::size_t>(size));
+            } catch (const std::bad_alloc&) {
+                error = kOutOfMemory;
+                return false;
+            }
+            if (source.ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) {
+                error = kDamaged;
+                return false;
+            }
+            data = bytes.data();
+        }
+        const bool decoded = decode(data, static_cast<std::size_t>(size), picture, error, maxPixels, budget);
+        source.ReleaseWhole();
+        if (source.Failed()) {
+            error = kDamaged;  // what was decoded is not the file
             return false;
         }
-        if (source.ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) {
-            error = kDamaged;
-            return false;
-        }
-        if (!decode(bytes.data(), bytes.size(), picture, error, maxPixels)) return false;
+        if (!decoded) return false;
     }
     return FeedPicture(picture, sink, error);
 }
@@ -126,8 +294,8 @@ bool ReadPicture(ByteSource& source, RowSink& sink, std::string& error, std::int
     }
     if (LooksLikeBmp(head, got)) return ReadBmp(source, sink, error, maxPixels);
     if (LooksLikePng(head, got)) return ReadPng(source, sink, error, maxPixels);
-    if (LooksLikeJpeg(head, got)) return ReadWhole(source, sink, error, maxPixels, DecodeJpeg);
-    if (LooksLikeJpeg2000(head, got)) return ReadWhole(source, sink, error, maxPixels, DecodeJpeg2000);
+    if (LooksLikeJpeg(head, got)) return ReadWhole(source, sink, error, maxPixels, DecodeJpegWithBudget);
+    if (LooksLikeJpeg2000(head, got)) return ReadWhole(source, sink, error, maxPixels, DecodeJpeg2000WithBudget);
     error = kNotAPicture;
     return false;
 }
@@ -175,57 +343,6 @@ bool Fail(const char* reason) {
     ImageError() = reason;
     return false;
 }
-
-// A picture file, read where the reader needs it.
-class FileSource final : public ByteSource {
-public:
-    FileSource() = default;
-    ~FileSource() override {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
-
-    enum class Open { Ok, CannotOpen, Folder, NotAFile, Empty, TooLarge };
-    Open OpenFile(const std::string& path) {
-        if (path.empty()) return Open::CannotOpen;
-        // Look before opening: opening a pipe or device for reading could wait for ever.
-        struct stat before {};
-        if (stat(path.c_str(), &before) != 0) return Open::CannotOpen;
-        if (S_ISDIR(before.st_mode)) return Open::Folder;
-        if (!S_ISREG(before.st_mode)) return Open::NotAFile;
-        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0) return Open::CannotOpen;
-        struct stat info {};
-        if (fstat(fd_, &info) != 0) return Open::CannotOpen;
-        if (!S_ISREG(info.st_mode)) return Open::NotAFile;
-        if (info.st_size == 0) return Open::Empty;
-        if (static_cast<std::uint64_t>(info.st_size) > kMaxPictureFileBytes) return Open::TooLarge;
-        size_ = static_cast<std::uint64_t>(info.st_size);
-        return Open::Ok;
-    }
-
-    std::uint64_t Size() const override { return size_; }
-    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
-        std::size_t done = 0;
-        while (done < count && offset + done < size_) {
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
-                {count - done, size_ - offset - done, std::uint64_t{1} << 30}));
-            const ssize_t n = pread(fd_, out + done, want, static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) failed_ = true;
-            if (n <= 0) break;  // an error, or a file that shrank while it was read
-            done += static_cast<std::size_t>(n);
-        }
-        return done;
-    }
-    bool Failed() const override { return failed_; }
-
-private:
-    int fd_ = -1;
-    std::uint64_t size_ = 0;
-    bool failed_ = false;
-};
 
 // Opens a picture file; false, with the reason set, when it cannot be a picture.
 bool OpenPictureFile(FileSource& file, const std::string& path) {

@@ -6,8 +6,10 @@
 // readers take their bytes from a ByteSource where they need them (a file is not read
 // whole) and hand the picture over row by row to a RowSink, which keeps it whole
 // (PictureSink) or resizes it while it arrives (SmoothResizer, at most about 110 MB for
-// any working size of Load Image). What a reader needs besides is checked against
-// kReaderMemoryBudget from the header, before it allocates.
+// any working size of Load Image). The JPEG and JPEG 2000 readers take the file whole,
+// mapped into memory (its pages are the file's, not the program's), decode it, and hand
+// the picture on. What a reader needs for itself is checked against kDecodeMemoryBudget
+// from the header, before it allocates.
 #pragma once
 
 #include <cstddef>
@@ -26,16 +28,32 @@ inline constexpr const char* kTooLarge = "is larger than 100 million pixels";
 inline constexpr const char* kDamaged = "is damaged or truncated";
 inline constexpr const char* kUnsupportedKind = "is a kind of picture Mosswick cannot read";
 inline constexpr const char* kEmpty = "has no pixels";
+// For a file that may well be sound but needs more memory than the budget below allows, or
+// than the system gives: the same words for both.
 inline constexpr const char* kOutOfMemory = "is too large to read with the memory available";
 inline constexpr const char* kCannotEncode = "cannot be written in this format";
-inline constexpr const char* kOverBudget = "needs more memory to read than Mosswick allows for one picture";
 inline constexpr const char* kFileTooLarge = "is too large to be a picture Mosswick can read";
 inline constexpr const char* kNoMemoryToWrite = "cannot be written: not enough memory";
+// Well-formed JPEG kinds that libjpeg, as Mosswick uses it, does not decode.
+inline constexpr const char* kJpeg12Bit = "is a 12-bit JPEG, which Mosswick cannot read";
+inline constexpr const char* kJpegLossless = "is a lossless JPEG, which Mosswick cannot read";
+inline constexpr const char* kJpegHierarchical = "is a hierarchical JPEG, which Mosswick cannot read";
+inline constexpr const char* kJpegLs = "is a JPEG-LS picture, which Mosswick cannot read";
+inline constexpr const char* kJpegUnknownColours = "is a JPEG of an unknown colour space, which Mosswick cannot read";
+inline constexpr const char* kJpegTooWide = "is a JPEG wider or taller than 65500 pixels, which Mosswick cannot read";
+// Only from a libjpeg built without these parts (Debian's has them).
+inline constexpr const char* kJpegArithmetic = "is an arithmetic-coded JPEG, which Mosswick cannot read";
+inline constexpr const char* kJpegProgressive = "is a progressive JPEG, which Mosswick cannot read";
 
-// What a reader may allocate for itself besides the sink: its row buffers and, for an
-// interlaced PNG, the picture at its file size. With the 110 MB of the largest resize and
-// the few megabytes of the program itself, a read stays under 1 GiB.
-inline constexpr std::uint64_t kReaderMemoryBudget = std::uint64_t{800} << 20;
+// What a reader may allocate for itself while it reads one picture, besides the sink it
+// hands the rows to: a PNG reader's row buffers and, for an interlaced PNG, the picture at
+// its file size; for a run-length BMP its palette indices, a byte a pixel; for JPEG and JPEG 2000 the library's memory and the decoded picture (handed
+// on after the library's memory is freed). With the 110 MB of the largest resize and the
+// program itself (some tens of megabytes), a read stays under 1 GiB. It is no smaller:
+// a PNG whose two rows take up to 800 MiB (16-bit RGBA 52 million pixels wide) is read.
+// A JPEG or JPEG 2000 file that cannot be mapped is read into memory, and its bytes are
+// taken from this budget.
+inline constexpr std::int64_t kDecodeMemoryBudget = std::int64_t{800} << 20;
 
 // No file Mosswick could accept is larger: the largest picture is 100 million pixels, and
 // its largest honest file is a PNG of 16-bit RGBA samples stored without compression,
@@ -52,6 +70,11 @@ public:
     // the end of the data, or when the data cannot be read (Failed() then says so).
     virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) = 0;
     virtual bool Failed() const { return false; }
+    // All Size() bytes at one address, for the readers that take the data whole, without
+    // copying them: memory the source holds, or a file mapped read-only. nullptr when they
+    // cannot be had so (the reader then reads them into memory). Valid until ReleaseWhole.
+    virtual const std::uint8_t* Whole() { return nullptr; }
+    virtual void ReleaseWhole() {}
 };
 
 class MemorySource final : public ByteSource {
@@ -59,10 +82,47 @@ public:
     MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     std::uint64_t Size() const override { return size_; }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
+    const std::uint8_t* Whole() override { return data_; }
 
 private:
     const std::uint8_t* data_;
     std::size_t size_;
+};
+
+// A picture file: read with pread where a reader needs it, or mapped whole (Whole).
+//
+// A mapped file that shrinks while it is read (saved over in place, cut by another program)
+// or whose disk fails makes every access to the lost pages raise SIGBUS, which would end
+// the program. Checking the size again after mapping narrows that window but cannot close
+// it, and reading the file into memory instead would put its bytes, up to 1 GiB, on the
+// program's own memory, which one read keeps under 1 GiB. So the mapping is guarded: a handler of SIGBUS, installed
+// with the first mapping, puts zeros in place of the lost pages of a mapping it knows, the
+// access goes on, and Failed() says the file could not be read in full, so the reader's
+// picture is refused. A SIGBUS anywhere else goes to the handler that was there before.
+// A mapping is read and released by the thread that made it. When a file cannot be mapped
+// (or too many are mapped at once) Whole() gives nullptr and the reader reads it instead.
+class FileSource final : public ByteSource {
+public:
+    FileSource() = default;
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    enum class Open { Ok, CannotOpen, Folder, NotAFile, Empty, TooLarge };
+    [[nodiscard]] Open OpenFile(const std::string& path);
+
+    std::uint64_t Size() const override { return size_; }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
+    bool Failed() const override;
+    const std::uint8_t* Whole() override;
+    void ReleaseWhole() override;
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+    bool failed_ = false;
+    void* map_ = nullptr;
+    int guard_ = -1;  // the mapping's place in the SIGBUS handler's table
 };
 
 // Takes a decoded picture row by row.
@@ -123,7 +183,7 @@ private:
 // Readers on a byte source: the picture goes to `sink`.
 [[nodiscard]] bool ReadBmp(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels);
 [[nodiscard]] bool ReadPng(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels);
-// Format by content; the JPEG and JPEG 2000 readers take the bytes whole.
+// Format by content; the JPEG and JPEG 2000 readers take the bytes whole (ByteSource::Whole).
 [[nodiscard]] bool ReadPicture(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels);
 // A picture kept whole in memory, read at its own size by `read` (ReadBmp, ReadPng,
 // ReadPicture) into `out`.
@@ -138,25 +198,23 @@ bool LooksLikePng(const std::uint8_t* data, std::size_t size);
 bool LooksLikeJpeg(const std::uint8_t* data, std::size_t size);
 bool LooksLikeJpeg2000(const std::uint8_t* data, std::size_t size);
 
-// Memory the JPEG and JPEG 2000 readers may take for one picture, the decoded pixels
-// included. A picture that would need more is decoded at a reduced scale (Load Image fits it
-// into the working size anyway) and carries the file's size in FileWidth and FileHeight;
-// one that does not fit even so is refused (kOutOfMemory). DecodeJpeg and DecodeJpeg2000
-// keep to this budget; the ...WithBudget forms take another.
-inline constexpr std::int64_t kDecodeMemoryBudget = std::int64_t{768} << 20;
+// The JPEG and JPEG 2000 readers keep to kDecodeMemoryBudget, the decoded pixels included.
+// A picture that would need more is decoded at a reduced scale (Load Image fits it into the
+// working size anyway) and carries the file's size in FileWidth and FileHeight; one that
+// does not fit even so is refused (kOutOfMemory). DecodeJpeg and DecodeJpeg2000 keep to
+// that budget; the ...WithBudget forms take another.
 inline constexpr const char* kTooManyScans = "has more scans than any real JPEG needs (over 1000)";
-bool DecodeJpegWithBudget(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
-                          std::int64_t maxPixels, std::int64_t memoryBudget);
-bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
-                              std::int64_t maxPixels, std::int64_t memoryBudget);
+[[nodiscard]] bool DecodeJpegWithBudget(const std::uint8_t* data, std::size_t size, Picture& out,
+                                        std::string& error, std::int64_t maxPixels, std::int64_t memoryBudget);
+[[nodiscard]] bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Picture& out,
+                                            std::string& error, std::int64_t maxPixels, std::int64_t memoryBudget);
 
-// Width and height both at least 1 and their product at most maxPixels. Sets `error`.
+// PictureSizeWithin, with the reason when it fails: kEmpty, kDamaged (a side below 0) or
+// kTooLarge. Every reader asks it about the size its file states before it allocates.
 [[nodiscard]] bool CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t maxPixels,
                                     std::string& error);
 // Makes `out` a black picture of the given size (already checked); false when memory runs out.
 [[nodiscard]] bool AllocatePicture(Picture& out, std::int64_t width, std::int64_t height, std::string& error);
-// The picture's pixel table matches its size (1 or more on each side).
-bool IsWellFormed(const Picture& picture);
 
 [[nodiscard]] bool DecodeBmp(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
                              std::int64_t maxPixels = kMaxPicturePixels);

@@ -27,11 +27,7 @@ Picture* Target() {
     const DrawingState& d = Drawing();
     if (!d.Active) return nullptr;
     Picture* p = GetNativeImageHandle(d.Target);
-    if (p == nullptr || p->Width <= 0 || p->Height <= 0 ||
-        p->Pixels.size() != static_cast<std::size_t>(p->Width * p->Height)) {
-        return nullptr;
-    }
-    return p;
+    return p != nullptr && IsWellFormed(*p) ? p : nullptr;
 }
 
 // [a, b) clipped to [0, limit): false when nothing is left.

@@ -122,15 +122,6 @@ std::uint32_t StoreColor(const double* rgb) {
     return PackColor(StoreChannel(rgb[0]), StoreChannel(rgb[1]), StoreChannel(rgb[2]));
 }
 
-bool SizeAcceptable(std::int64_t width, std::int64_t height) {
-    return width >= 1 && height >= 1 && width <= kMaxPicturePixels && height <= kMaxPicturePixels &&
-           width * height <= kMaxPicturePixels;
-}
-
-bool HasPixels(const Picture& p) {
-    return p.Width > 0 && p.Height > 0 && p.Pixels.size() == static_cast<std::size_t>(p.Width * p.Height);
-}
-
 }  // namespace
 
 namespace picture_codecs {
@@ -167,7 +158,7 @@ bool SmoothResizer::Begin(std::int64_t width, std::int64_t height, std::string& 
     // A picture read at a reduced scale is fitted by the size its file holds.
     const PictureSize own = declared_.Width > 0 && declared_.Height > 0 ? declared_ : from;
     const PictureSize to = choose_ ? choose_(own) : from;
-    if (!SizeAcceptable(width, height) || !SizeAcceptable(to.Width, to.Height)) {
+    if (!PictureSizeWithin(width, height) || !PictureSizeWithin(to.Width, to.Height)) {
         error = kTooLarge;
         return false;
     }
@@ -288,7 +279,7 @@ Picture SmoothResizer::Finish() {
 }  // namespace picture_codecs
 
 Picture ResizeSmooth(const Picture& source, std::int64_t width, std::int64_t height) {
-    if (!SizeAcceptable(width, height) || !HasPixels(source)) return source;
+    if (!PictureSizeWithin(width, height) || !IsWellFormed(source)) return source;
     if (width == source.Width && height == source.Height) return source;
     picture_codecs::SmoothResizer resizer([&](PictureSize) { return PictureSize{width, height}; });
     std::string error;
@@ -300,7 +291,7 @@ Picture ResizeSmooth(const Picture& source, std::int64_t width, std::int64_t hei
 }
 
 Picture ResizeNearest(const Picture& source, std::int64_t width, std::int64_t height) {
-    if (!SizeAcceptable(width, height) || !HasPixels(source)) return source;
+    if (!PictureSizeWithin(width, height) || !IsWellFormed(source)) return source;
     if (width == source.Width && height == source.Height) return source;
     Picture result;
     result.Width = width;
@@ -324,7 +315,7 @@ bool ScaleImageSmooth(std::int64_t id, std::int64_t width, std::int64_t height) 
 
 bool ScaleImageWithMode(std::int64_t id, std::int64_t width, std::int64_t height, std::int64_t mode) {
     Picture* picture = GetNativeImageHandle(id);
-    if (picture == nullptr || !SizeAcceptable(width, height) || !HasPixels(*picture)) return false;
+    if (picture == nullptr || !PictureSizeWithin(width, height) || !IsWellFormed(*picture)) return false;
     if (picture->Width == width && picture->Height == height) return true;
     try {
         Picture resized = mode == 0 ? ResizeSmooth(*picture, width, height) : ResizeNearest(*picture, width, height);

@@ -15,9 +15,7 @@ std::map<std::int64_t, Picture>& Images() {
 bool CreateBlankImage(std::int64_t id, std::int64_t width, std::int64_t height) {
     Picture picture;
     bool made = false;
-    // Each side is tested first so that the product cannot overflow.
-    if (width > 0 && height > 0 && width <= kMaxPicturePixels && height <= kMaxPicturePixels &&
-        width * height <= kMaxPicturePixels) {
+    if (PictureSizeWithin(width, height)) {
         try {
             picture.Pixels.assign(static_cast<std::size_t>(width * height), 0u);
             picture.Width = width;

@@ -57,6 +57,20 @@ Bytes JpegClaiming(std::uint16_t width, std::uint16_t height) {
     return bytes;
 }
 
+// A real JPEG whose frame header is changed to another kind: `type` is the frame marker
+// (0xC1 extended, 0xC3 lossless), `precision` the bits of a sample.
+Bytes JpegOfKind(std::uint8_t type, std::uint8_t precision) {
+    Bytes bytes = Encoded(fixtures::SmoothPicture(16, 16), ImageFormatJpeg);
+    for (std::size_t i = 2; i + 4 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+            bytes[i + 1] = type;
+            bytes[i + 4] = precision;
+            break;
+        }
+    }
+    return bytes;
+}
+
 Bytes RandomBytes(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
     Bytes bytes(size);
@@ -96,6 +110,9 @@ TEST_F(BadPictures, EachGivesItsNoticeAndTheProgramKeepsItsPicture) {
          "embedded-png.bmp is a BMP compressed with embedded PNG data, which Mosswick cannot read"},
         {"claims-100000-by-100000.png", fixtures::MakePngClaimingSize(100000, 100000), tooLarge},
         {"claims-60000-by-60000.jpg", JpegClaiming(60000, 60000), tooLarge},
+        // Well-formed kinds that are not read are named, not called damaged.
+        {"lossless.jpg", JpegOfKind(0xC3, 8), "is a lossless JPEG, which Mosswick cannot read"},
+        {"12-bit.jpg", JpegOfKind(0xC1, 12), "is a 12-bit JPEG, which Mosswick cannot read"},
         {"zero-bytes.png", {}, "is empty"},
         {"zero-bytes.JPG", {}, "is empty"},
         {"zero-bytes.bmp", {}, "is empty"},

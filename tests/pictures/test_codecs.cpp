@@ -9,9 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <string>
 
 #include "pictures/picture.h"
 #include "pictures/picture_codecs.h"
+#include "support/hostile_support.h"
 #include "support/picture_fixtures.h"
 
 using fixtures::Bytes;
@@ -199,6 +202,64 @@ TEST_F(PictureFiles, WritingFailsCleanlyWithAReason) {
     if (std::FILE* full = std::fopen("/dev/full", "wb")) {
         std::fclose(full);
         EXPECT_FALSE(WriteImageFile(1, "/dev/full", ImageFormatBmp)) << "a full disk is not a success";
+    }
+}
+
+// The one size check: both sides at least 1, the product at most the limit, for any values
+// at all. 2^32 by 2^32 is 2^64, which wraps to 0 in 64 bits: an unchecked product would pass.
+TEST(PictureSize, OneCheckForAnyValuesWithItsReason) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t k2to32 = std::int64_t{1} << 32;
+    namespace pc = picture_codecs;
+    struct Case {
+        std::int64_t Width, Height;
+        const char* Reason;  // nullptr: within the limit
+    };
+    const Case cases[] = {
+        {1, 1, nullptr},
+        {10000, 10000, nullptr},
+        {100'000'000, 1, nullptr},
+        {10000, 10001, pc::kTooLarge},
+        {k2to32, k2to32, pc::kTooLarge},
+        {k2to32 * 2, k2to32 / 2, pc::kTooLarge},
+        {kMax, kMax, pc::kTooLarge},
+        {kMax, 2, pc::kTooLarge},
+        {0, 5, pc::kEmpty},
+        {0, -1, pc::kEmpty},
+        {-1, 5, pc::kDamaged},
+        {-1, -1, pc::kDamaged},
+        {kMin, -1, pc::kDamaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + " by " + std::to_string(c.Height));
+        EXPECT_EQ(PictureSizeWithin(c.Width, c.Height), c.Reason == nullptr);
+        std::string error;
+        EXPECT_EQ(pc::CheckPictureSize(c.Width, c.Height, kMaxPicturePixels, error), c.Reason == nullptr);
+        EXPECT_EQ(error, c.Reason ? c.Reason : "");
+        if (c.Reason != nullptr) {
+            EXPECT_FALSE(CreateBlankImage(kImage, c.Width, c.Height));
+        }
+    }
+    FreeAllImages();
+}
+
+// Every writer that runs out of memory says so, in the same words, and not that the picture
+// is too large to read. A noisy picture of 12 million pixels is written in a child that may
+// take 4 MiB more: too little for any of the files (6 to 36 MB).
+TEST(PictureWriters, RunningOutOfMemorySaysSoInTheSameWords) {
+    if (hostile::kUnderAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+    const Picture noisy = fixtures::NoisyPicture(4000, 3000, 4);
+    for (const ImageFormat format : {ImageFormatPng, ImageFormatBmp, ImageFormatJpeg}) {
+        SCOPED_TRACE(format);
+        const int result = hostile::RunInChild(4 * hostile::kMiB, [&] {
+            std::vector<std::uint8_t> bytes;
+            std::string error;
+            if (EncodePicture(noisy, format, bytes, error)) return 1;
+            if (error != picture_codecs::kNoMemoryToWrite) return std::fprintf(stderr, "%s\n", error.c_str()), 2;
+            return 0;
+        });
+        EXPECT_EQ(result, 0) << "1: written, 2: another reason, above 128: a signal";
     }
 }
 

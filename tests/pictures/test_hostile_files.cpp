@@ -5,11 +5,15 @@
 // held before, an accepted one within 1 GiB. The reading is that of Load Image: the picture
 // is fitted into the working area while it is decoded.
 //
-// The JPEG and JPEG 2000 rows go in a table of their own beside this one, on the same
-// support (support/hostile_support.h).
+// The JPEG and JPEG 2000 rows on lying headers go in a table of their own beside this one,
+// on the same support (support/hostile_support.h); here are the JPEG files read whole from
+// the file, where the file's size itself is the danger.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 
 #include "pictures/working_size.h"
@@ -30,6 +34,8 @@ struct HostileFile {
     PictureSize File = {};         // accepted: the size in the file
     PictureSize Working = {};      // and the size it is fitted to
     std::uint32_t Colour = 0;      // every pixel of a flat picture
+    // Accepted: the most the resident memory may grow while it is read; 0: not measured.
+    std::uint64_t ResidentGrowth = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const HostileFile& file) { return out << file.Name; }
@@ -60,10 +66,10 @@ std::vector<HostileFile> PngFiles() {
         // Rows of 800 MB: libpng's two row buffers alone would be 1.6 GB.
         {"PNG strip 100000000x1 of 16-bit RGBA",
          [](const std::string& p) { Write(p, hostile::FlatPng(100'000'000, 1, 16, 6, 800'000'000)); },
-         kOverBudget},
+         kOutOfMemory},
         {"PNG strip 100000000x1 interlaced",
          [](const std::string& p) { Write(p, hostile::FlatPng(100'000'000, 1, 8, 2, 300'000'000, true)); },
-         kOverBudget},
+         kOutOfMemory},
         {"PNG claiming 10000x10000 in a few bytes",
          [](const std::string& p) { Write(p, hostile::PngHeaderOnly(10000, 10000, 8, 2)); }, kDamaged},
         {"PNG claiming 100000000x1 in a few bytes",
@@ -152,6 +158,34 @@ std::vector<HostileFile> BmpFiles() {
     };
 }
 
+// A flat mid-grey JPEG written by libjpeg: every pixel decodes to exactly mid-grey.
+hostile::Bytes FlatJpeg(std::int64_t width, std::int64_t height) {
+    Picture flat;
+    flat.Width = width;
+    flat.Height = height;
+    flat.Pixels.assign(static_cast<std::size_t>(width * height), kMidGrey);
+    hostile::Bytes bytes;
+    std::string error;
+    EXPECT_TRUE(EncodePicture(flat, ImageFormatJpeg, bytes, error)) << error;
+    return bytes;
+}
+
+// Rows: JPEG files larger than the memory they may take. The reader takes a JPEG whole; the
+// file is mapped, not copied into the program's memory, so a picture followed by padding
+// (zeros, sparse) to 1,000 MB loads, and the resident memory grows by the picture (48 MB)
+// and the fit (37 MB), not by the file (which took 954 MiB more when it was copied). The
+// mapping does hold address space: 954 MiB of the 1 GiB bound, given up before the fit.
+std::vector<HostileFile> JpegFiles() {
+    return {
+        {"JPEG 4000x3000 padded to 1000 MB",
+         [](const std::string& p) { hostile::WriteSparseFile(p, FlatJpeg(4000, 3000), 1'000'000'000); },
+         nullptr, {4000, 3000}, {512, 383}, kMidGrey, 200 * kMiB},
+        {"JPEG 4000x3000 of 2000 MB",
+         [](const std::string& p) { hostile::WriteSparseFile(p, FlatJpeg(4000, 3000), 2'000'000'000); },
+         kFileTooLarge},
+    };
+}
+
 class HostileFiles : public testing::TestWithParam<HostileFile> {
 protected:
     fixtures::TempFolder temp;
@@ -167,8 +201,11 @@ TEST_P(HostileFiles, AreRefusedOrReadAsTheTableSaysWithinTheirMemoryBound) {
 
     const std::uint64_t bound = file.Reason ? 100 * kMiB : kGiB;
     const int result = hostile::RunInChild(bound, [&] {
+        const bool measured = file.ResidentGrowth != 0 && hostile::ResetResidentPeak();
+        const std::uint64_t residentBefore = hostile::StatusBytes("VmRSS");
         PictureSize size{-1, -1};
         const bool ok = ReadImageFileFitted(1, path, FitChooser(true), size);
+        const std::uint64_t residentPeak = hostile::StatusBytes("VmHWM");
         const Picture* picture = GetNativeImageHandle(1);
         if (file.Reason) {
             if (ok) return std::fprintf(stderr, "accepted\n"), 1;
@@ -182,16 +219,106 @@ TEST_P(HostileFiles, AreRefusedOrReadAsTheTableSaysWithinTheirMemoryBound) {
         for (std::uint32_t pixel : picture->Pixels) {
             if (pixel != file.Colour) return std::fprintf(stderr, "pixel %06x\n", pixel), 6;
         }
+        if (measured && residentPeak - residentBefore > file.ResidentGrowth) {
+            return std::fprintf(stderr, "resident memory grew by %llu MiB\n",
+                                static_cast<unsigned long long>((residentPeak - residentBefore) / kMiB)),
+                   7;
+        }
         return 0;
     });
     EXPECT_EQ(result, 0) << (file.Reason ? file.Reason : "accepted") << "; 1: accepted or refused against the table, "
                          << "2: another reason, 3: the image changed, 4: file size, 5: working size, 6: pixels, "
-                         << "above 128: a signal (" << 100 * kMiB + (file.Reason ? 0 : kGiB - 100 * kMiB)
+                         << "7: resident memory, above 128: a signal ("
+                         << 100 * kMiB + (file.Reason ? 0 : kGiB - 100 * kMiB)
                          << " bytes of address space allowed)";
     FreeAllImages();
 }
 
 INSTANTIATE_TEST_SUITE_P(Png, HostileFiles, testing::ValuesIn(PngFiles()), TestName);
 INSTANTIATE_TEST_SUITE_P(Bmp, HostileFiles, testing::ValuesIn(BmpFiles()), TestName);
+INSTANTIATE_TEST_SUITE_P(Jpeg, HostileFiles, testing::ValuesIn(JpegFiles()), TestName);
+
+// A mapped file that shrinks while it is read: the pages it lost read as zeros instead of
+// ending the program with SIGBUS, and the read is refused as not read in full. A SIGBUS of
+// another mapping still ends the program. Each in a child, where a signal is its result.
+TEST(MappedFiles, AFileThatShrinksWhileReadIsRefusedAndOtherBusErrorsStillEndTheProgram) {
+    fixtures::TempFolder temp;
+    const std::string path = temp.Path("shrinks.jpg");
+    const std::string other = temp.Path("other");
+    const hostile::Bytes jpeg = FlatJpeg(2000, 2000);
+    ASSERT_GT(jpeg.size(), 8192u);
+
+    const int shrunk = hostile::RunInChild(kGiB, [&] {
+        fixtures::WriteFile(path, jpeg);
+        FileSource file;
+        if (file.OpenFile(path) != FileSource::Open::Ok) return 1;
+        const std::uint8_t* whole = file.Whole();
+        if (whole == nullptr) return 2;
+        if (truncate(path.c_str(), 4096) != 0) return 3;
+        // Past the new end: zeros, not a signal.
+        if (whole[jpeg.size() - 1] != 0 || !file.Failed()) return 4;
+        PictureSink sink;
+        std::string error;
+        if (ReadPicture(file, sink, error, kMaxPicturePixels)) return 5;
+        if (!file.Failed()) return 6;
+        return 0;
+    });
+    EXPECT_EQ(shrunk, 0) << "1-3: setting up, 4: the lost page, 5: read anyway, 6: not failed, above 128: a signal";
+
+    // The guard is installed by the first mapping; another program's mapping is not its own.
+    const int foreign = hostile::RunInChild(kGiB, [&] {
+        fixtures::WriteFile(path, jpeg);
+        fixtures::WriteFile(other, jpeg);
+        FileSource file;
+        if (file.OpenFile(path) != FileSource::Open::Ok || file.Whole() == nullptr) return 10;
+        const int fd = open(other.c_str(), O_RDONLY);
+        if (fd < 0) return 11;
+        void* map = mmap(nullptr, jpeg.size(), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map == MAP_FAILED || truncate(other.c_str(), 0) != 0) return 12;
+        return static_cast<volatile const std::uint8_t*>(map)[jpeg.size() - 1] == 0 ? 13 : 14;
+    });
+    // AddressSanitizer has a handler of its own before ours: it reports the fault and exits with 1.
+    EXPECT_TRUE(foreign == 128 + SIGBUS || (hostile::kUnderAddressSanitizer && foreign == 1))
+        << foreign << "; 10-12: setting up, 13-14: the fault was hidden";
+}
+
+// Data that a source cannot give whole, like a file on a file system that cannot be mapped:
+// the JPEG reader reads it into memory, and its bytes are taken from the reader's budget.
+class UnmappableSource final : public ByteSource {
+public:
+    UnmappableSource(const hostile::Bytes& bytes, std::uint64_t size) : bytes_(bytes), size_(size) {}
+    std::uint64_t Size() const override { return size_; }
+    // The bytes, then zeros to the size.
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
+        if (offset >= size_) return 0;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
+        for (std::size_t i = 0; i < n; ++i) out[i] = offset + i < bytes_.size() ? bytes_[offset + i] : 0;
+        return n;
+    }
+
+private:
+    const hostile::Bytes& bytes_;
+    std::uint64_t size_;
+};
+
+TEST(MappedFiles, DataThatCannotBeMappedIsReadIntoMemoryWithinTheBudget) {
+    const hostile::Bytes jpeg = FlatJpeg(64, 48);
+    UnmappableSource whole(jpeg, jpeg.size());
+    PictureSink sink;
+    std::string error;
+    ASSERT_TRUE(ReadPicture(whole, sink, error, kMaxPicturePixels)) << error;
+    EXPECT_EQ(sink.Result().Width, 64);
+    EXPECT_EQ(sink.Result().Pixels, std::vector<std::uint32_t>(64 * 48, kMidGrey));
+
+    // Bytes beyond the budget are refused before any of them is read.
+    const int result = hostile::RunInChild(100 * kMiB, [&] {
+        UnmappableSource padded(jpeg, static_cast<std::uint64_t>(kDecodeMemoryBudget) + 1);
+        PictureSink refused;
+        std::string reason;
+        if (ReadPicture(padded, refused, reason, kMaxPicturePixels)) return 1;
+        return reason == kOutOfMemory ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0) << "1: read, 2: another reason, above 128: a signal";
+}
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "pictures/jpeg_fixtures.h"
 #include "support/picture_fixtures.h"
+#include "support/picture_writers.h"
 #include "pictures/picture.h"
 #include "pictures/picture_codecs.h"
 
@@ -96,6 +97,23 @@ Bytes WithFrame(Bytes jpeg, std::uint8_t type, int precision) {
     return jpeg;
 }
 
+// The JPEG with a copy of its frame header, marked `code`, put before it (where a
+// hierarchical JPEG has its DHP segment, of the same layout) or after it.
+Bytes WithFrameCopy(Bytes jpeg, std::uint8_t code, bool before) {
+    for (std::size_t i = 2; i + 4 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2) {
+            const std::size_t length = 2 + ((std::size_t{jpeg[i + 2]} << 8) | jpeg[i + 3]);
+            Bytes segment(jpeg.begin() + static_cast<std::ptrdiff_t>(i),
+                          jpeg.begin() + static_cast<std::ptrdiff_t>(i + length));
+            segment[1] = code;
+            jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(before ? i : i + length), segment.begin(),
+                        segment.end());
+            return jpeg;
+        }
+    }
+    return jpeg;
+}
+
 struct Case {
     const char* Name;
     Bytes Data;
@@ -155,11 +173,27 @@ std::vector<Case> HostileCases() {
              return b;
          }(),
          pc::kDamaged},
-        {"JPEG of two components", fixtures::MakeFlatProgressiveJpeg(64, 64, 2, 0), pc::kUnsupportedKind},
-        {"JPEG of five components", fixtures::MakeFlatProgressiveJpeg(64, 64, 5, 0), pc::kUnsupportedKind},
-        {"JPEG of 12-bit samples", WithFrame(small, 0xC0, 12), pc::kUnsupportedKind},
-        {"lossless JPEG", WithFrame(small, 0xC3, 8), pc::kUnsupportedKind},
+        // Well-formed kinds that are not read are named; what contradicts itself is damaged.
+        {"JPEG of two components", fixtures::MakeFlatProgressiveJpeg(64, 64, 2, 0), pc::kJpegUnknownColours},
+        {"JPEG of five components", fixtures::MakeFlatProgressiveJpeg(64, 64, 5, 0), pc::kJpegUnknownColours},
+        {"JPEG of 12-bit samples", WithFrame(small, 0xC0, 12), pc::kJpeg12Bit},
+        {"extended JPEG of 12-bit samples", WithFrame(small, 0xC1, 12), pc::kJpeg12Bit},
+        {"extended JPEG of 16-bit samples, which only lossless JPEG has", WithFrame(small, 0xC1, 16), pc::kDamaged},
+        {"lossless JPEG", WithFrame(small, 0xC3, 8), pc::kJpegLossless},
+        {"lossless arithmetic-coded JPEG", WithFrame(small, 0xCB, 8), pc::kJpegLossless},
+        {"hierarchical JPEG (its DHP segment)", WithFrameCopy(small, 0xDE, true), pc::kJpegHierarchical},
+        {"differential frame of a hierarchical JPEG", WithFrame(small, 0xC5, 8), pc::kJpegHierarchical},
+        {"JPEG-LS picture", WithFrame(small, 0xF7, 8), pc::kJpegLs},
+        {"JPEG frame of the code kept for extensions", WithFrame(small, 0xC8, 8), pc::kUnsupportedKind},
+        {"JPEG with a lossless frame after its own", WithFrameCopy(small, 0xC3, false), pc::kDamaged},
+        {"JPEG with a JPEG-LS frame after its own", WithFrameCopy(small, 0xF7, false), pc::kDamaged},
+        {"JPEG claiming 65535 by 100", fixtures::JpegClaiming(small, 65535, 100), pc::kJpegTooWide},
+        {"JPEG claiming 65535 by 65535", fixtures::JpegClaiming(small, 65535, 65535), pc::kTooLarge},
         {"JPEG claiming 60000 by 60000", fixtures::JpegClaiming(small, 60000, 60000), pc::kTooLarge},
+        {"arithmetic-coded JPEG",
+         fixtures::CompressRgbJpeg(fixtures::SmoothPicture(16, 16),
+                                   [](jpeg_compress_struct& info) { info.arith_code = TRUE; }),
+         nullptr, 16, 16},
 
         {"JPEG 2000 of 1024 components claiming 10000 by 10000",
          fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(many), 10000, 10000), pc::kOutOfMemory},
