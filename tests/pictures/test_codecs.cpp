@@ -897,7 +897,7 @@ TEST_F(PictureFiles, BmpRefusalsNameTheKindOrTheDamage) {
          bmp(40, 1, 8, [](fixtures::BmpSpec& s) { s.ClaimedPixelOffset = 5000; }), damaged},
         // 30000 by 30000 indices of a byte each are beyond the reader's memory budget.
         {"RLE8 of 900 million pixels", bmp(40, 1, 8, [](fixtures::BmpSpec& s) { s.Width = s.Height = 30000; }),
-         "needs more memory to read than Mosswick allows for one picture", 1'000'000'000},
+         picture_codecs::kOutOfMemory, 1'000'000'000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
