@@ -31,6 +31,8 @@ inline constexpr const char* kCannotEncode = "cannot be written in this format";
 inline constexpr const char* kOverBudget = "needs more memory to read than Mosswick allows for one picture";
 inline constexpr const char* kFileTooLarge = "is too large to be a picture Mosswick can read";
 inline constexpr const char* kNoMemoryToWrite = "cannot be written: not enough memory";
+inline constexpr const char* kJpeg2000TooPrecise =
+    "is a JPEG 2000 codestream of samples over 31 bits, which Mosswick cannot read";
 
 // What a reader may allocate for itself besides the sink: its row buffers and, for an
 // interlaced PNG, the picture at its file size. With the 110 MB of the largest resize and

@@ -183,7 +183,7 @@ std::vector<Case> HostileCases() {
         {"JPEG 2000 of 2 by 2 precincts claiming 4000 by 4000, too few bytes for their packets",
          fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(tinyPrecincts), 4000, 4000, 4000, 4000),
          pc::kDamaged},
-        {"JPEG 2000 of 38-bit samples", WithPrecision(rgb, 38), pc::kUnsupportedKind},
+        {"JPEG 2000 of 38-bit samples", WithPrecision(rgb, 38), pc::kJpeg2000TooPrecise},
         {"JPEG 2000 of 100 by 75", rgb, nullptr, 100, 75},
     };
 }
