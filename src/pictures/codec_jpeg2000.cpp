@@ -646,7 +646,9 @@ bool IsSubsampledYcc(const opj_image_t& image, std::size_t components) {
 }
 
 // Where each luma sample finds its chroma in opj_decompress's walk: an index into the chroma
-// planes, or -1 for chroma 0.
+// planes (of ChromaWidth samples a row), or -1 for chroma 0. The picture and the chroma planes
+// have the sizes opj_decompress gives them; at a reduced resolution OpenJPEG's own planes may
+// be a row or column larger, with the same first sample.
 struct ChromaWalk {
     bool HalvedDown = false;  // 4:2:0
     bool OddX = false;        // the picture starts at an odd column of the grid
@@ -656,13 +658,13 @@ struct ChromaWalk {
     std::int64_t ChromaWidth = 0;
     std::int64_t RowAdvance = 0;  // chroma samples passed for each row (pair of rows for 4:2:0)
 
-    ChromaWalk(const opj_image_t& image, std::int64_t lumaWidth, std::int64_t lumaHeight) {
+    ChromaWalk(const opj_image_t& image, std::int64_t lumaWidth, std::int64_t lumaHeight, std::int64_t chromaWidth) {
         HalvedDown = image.comps[1].dy == 2;
         OddX = (image.x0 & 1u) != 0;
         OddY = HalvedDown && (image.y0 & 1u) != 0;
         LoopWidth = lumaWidth - (OddX ? 1 : 0);
         LoopHeight = lumaHeight - (OddY ? 1 : 0);
-        ChromaWidth = image.comps[1].w;
+        ChromaWidth = chromaWidth;
         RowAdvance = LoopWidth / 2 + ((LoopWidth & 1) != 0 && (LoopWidth - 1) / 2 < ChromaWidth ? 1 : 0);
     }
 
@@ -792,7 +794,18 @@ bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Pictur
                     }
                 }
                 const bool ycc = complete && IsSubsampledYcc(*image, layout.Components.size());
-                const bool drawn = complete && (!ycc || (image->comps[0].w == width && image->comps[0].h == height));
+                // Y, Cb, Cr: the chroma planes' size at this resolution, as opj_decompress has them.
+                const std::int64_t chromaWidth =
+                    CeilShift(CeilDiv(layout.X1, 2), plan.Reduce) - CeilShift(CeilDiv(layout.X0, 2), plan.Reduce);
+                const std::int64_t chromaHeight = CeilShift(CeilDiv(layout.Y1, image->comps[1].dy), plan.Reduce) -
+                                                  CeilShift(CeilDiv(layout.Y0, image->comps[1].dy), plan.Reduce);
+                bool drawn = complete;
+                if (ycc) {
+                    const opj_image_comp_t* c = image->comps;
+                    drawn = c[0].w >= width && c[0].h >= height &&
+                            (chromaWidth * chromaHeight == 0 || (c[1].w >= chromaWidth && c[1].h >= chromaHeight &&
+                                                                 c[2].w >= chromaWidth && c[2].h >= chromaHeight));
+                }
                 if (!drawn) {
                     error = kDamaged;
                 } else if (ycc) {
@@ -801,15 +814,22 @@ bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Pictur
                     const bool isSigned = comps[0].sgnd != 0;
                     const std::int64_t offset = std::int64_t{1} << (precision - 1);
                     const std::int64_t top = (std::int64_t{1} << precision) - 1;
-                    const ChromaWalk walk(*image, width, height);
-                    const std::int64_t chromaSamples = std::int64_t{comps[1].w} * comps[1].h;
+                    const ChromaWalk walk(*image, width, height, chromaWidth);
+                    const std::int64_t chromaSamples = chromaWidth * chromaHeight;
                     for (std::int64_t y = 0; y < height; ++y) {
                         for (std::int64_t x = 0; x < width; ++x) {
                             const std::int64_t at = walk.Index(x, y);
-                            const bool inPlane = at >= 0 && at < chromaSamples;
+                            std::int64_t cb = 0;
+                            std::int64_t cr = 0;
+                            if (at >= 0 && at < chromaSamples) {
+                                const std::int64_t row = at / chromaWidth;
+                                const std::int64_t column = at % chromaWidth;
+                                cb = comps[1].data[static_cast<std::size_t>(row * comps[1].w + column)];
+                                cr = comps[2].data[static_cast<std::size_t>(row * comps[2].w + column)];
+                            }
                             std::int64_t rgb[3];
-                            YccToRgb(offset, top, comps[0].data[static_cast<std::size_t>(y * width + x)],
-                                     inPlane ? comps[1].data[at] : 0, inPlane ? comps[2].data[at] : 0, rgb);
+                            YccToRgb(offset, top, comps[0].data[static_cast<std::size_t>(y * comps[0].w + x)], cb, cr,
+                                     rgb);
                             picture.At(x, y) = PackColor(EightBits(rgb[0], precision, isSigned),
                                                          EightBits(rgb[1], precision, isSigned),
                                                          EightBits(rgb[2], precision, isSigned));

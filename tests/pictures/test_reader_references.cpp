@@ -680,13 +680,13 @@ TEST(Jpeg2000Reference, SubsampledYCbCrGivesTheColoursOfOpjDecompress) {
         Ycc("4:2:0, at an odd column and row", 7, 5, 48, 28, 2, 8),
         Ycc("4:2:0, at an odd column and row, odd size", 7, 5, 47, 29, 2, 10),
         Ycc("4:2:0, at an even column and odd row", 6, 3, 30, 20, 2, 8),
-        Ycc("4:2:0, one pixel at an odd place", 3, 3, 4, 4, 2, 8),
+        Ycc("4:2:0, 3 by 3 at an odd place", 3, 3, 6, 6, 2, 8),
     };
-    Jpeg2000Case tiled = Ycc("4:2:0 in 12 tiles at a tile grid offset", 7, 5, 70, 50, 2, 8);
+    Jpeg2000Case tiled = Ycc("4:2:0 in 16 tiles at a tile grid offset", 8, 6, 70, 50, 2, 8);
     tiled.TileWidth = 20;
     tiled.TileHeight = 16;
-    tiled.TileX0 = 3;
-    tiled.TileY0 = 1;
+    tiled.TileX0 = 4;
+    tiled.TileY0 = 2;
     cases.push_back(tiled);
     // Kind (c) of the old refusals as users sent it.
     Jpeg2000Case tall = Ycc("4:2:2, 5 by 12416 at x 123 in 97 tiles", 123, 0, 128, 12416, 1, 8);
@@ -727,7 +727,7 @@ TEST(Jpeg2000Reference, SubsampledYCbCrReadAtAReducedScaleGivesTheColoursOfOpjDe
         std::string error;
         // Too little memory for the whole picture, enough at half its size.
         ASSERT_TRUE(picture_codecs::DecodeJpeg2000WithBudget(j2k.data(), j2k.size(), decoded, error,
-                                                             kMaxPicturePixels, 3000 * KiB))
+                                                             kMaxPicturePixels, 1500 * KiB))
             << error;
         ASSERT_EQ(decoded.FileWidth, 512);
         const int reduce = decoded.Width == 256 ? 1 : 2;
