@@ -794,14 +794,16 @@ bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Pictur
                     }
                 }
                 const bool ycc = complete && IsSubsampledYcc(*image, layout.Components.size());
-                // Y, Cb, Cr: the chroma planes' size at this resolution, as opj_decompress has them.
-                const std::int64_t chromaWidth =
-                    CeilShift(CeilDiv(layout.X1, 2), plan.Reduce) - CeilShift(CeilDiv(layout.X0, 2), plan.Reduce);
-                const std::int64_t chromaHeight = CeilShift(CeilDiv(layout.Y1, image->comps[1].dy), plan.Reduce) -
-                                                  CeilShift(CeilDiv(layout.Y0, image->comps[1].dy), plan.Reduce);
                 bool drawn = complete;
+                std::int64_t chromaWidth = 0;
+                std::int64_t chromaHeight = 0;
                 if (ycc) {
+                    // The chroma planes' size at this resolution, as opj_decompress has them.
                     const opj_image_comp_t* c = image->comps;
+                    chromaWidth =
+                        CeilShift(CeilDiv(layout.X1, 2), plan.Reduce) - CeilShift(CeilDiv(layout.X0, 2), plan.Reduce);
+                    chromaHeight = CeilShift(CeilDiv(layout.Y1, c[1].dy), plan.Reduce) -
+                                   CeilShift(CeilDiv(layout.Y0, c[1].dy), plan.Reduce);
                     drawn = c[0].w >= width && c[0].h >= height &&
                             (chromaWidth * chromaHeight == 0 || (c[1].w >= chromaWidth && c[1].h >= chromaHeight &&
                                                                  c[2].w >= chromaWidth && c[2].h >= chromaHeight));

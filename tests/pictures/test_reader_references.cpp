@@ -689,7 +689,9 @@ TEST(Jpeg2000Reference, SubsampledYCbCrGivesTheColoursOfOpjDecompress) {
     tiled.TileY0 = 2;
     cases.push_back(tiled);
     // Kind (c) of the old refusals as users sent it.
-    Jpeg2000Case tall = Ycc("4:2:2, 5 by 12416 at x 123 in 97 tiles", 123, 0, 128, 12416, 1, 8);
+    // (OpenJPEG's encoder reads past its buffers on several tiles of subsampled components at
+    // an odd column, so the picture starts at x 122 here; the odd start is tried in one tile.)
+    Jpeg2000Case tall = Ycc("4:2:2, 5 by 12416 at x 122 in 97 tiles", 122, 0, 127, 12416, 1, 8);
     tall.TileWidth = 128;
     tall.TileHeight = 128;
     tall.Resolutions = 6;
