@@ -95,6 +95,7 @@ struct Jp2Tile {
     bool Seen = false;
     bool Transform = false;  // multiple-component transform
     int Layers = 0;          // 0: as the main header says
+    int Order = -1;          // progression order; -1: as the main header says
     Jp2Coding Cod;
     std::vector<Jp2Coding> Coc;  // one per component, made at the tile's first COC
     std::uint64_t DataBytes = 0;  // after SOD, in all its tile-parts
@@ -107,12 +108,14 @@ struct Jp2Layout {
     std::vector<Jp2Component> Components;
     bool Transform = false;
     int Layers = 1;
+    int Order = 0;               // progression order of the main header's COD
     bool PackedHeaders = false;  // packet headers in PPM or PPT markers, away from the data
     Jp2Coding Cod;
     std::vector<Jp2Coding> Coc;  // one per component
     std::vector<Jp2Tile> Tiles;
 };
 
+// Unsupported: samples of more than 31 bits (the format allows 38), which OpenJPEG cannot hold.
 enum class Jp2Walk { Ok, Damaged, TooLarge, Unsupported, OutOfMemory };
 
 std::uint32_t Be16(const std::uint8_t* p) { return (static_cast<std::uint32_t>(p[0]) << 8) | p[1]; }
@@ -144,11 +147,12 @@ bool ReadCodingStyle(const std::uint8_t* p, std::size_t length, bool precincts, 
 // One COD or COC marker segment (after its length), into the main or a tile's styles. Every
 // component's COC is kept: OpenJPEG builds its structures for every component, decoded or not.
 bool ReadCodingMarker(std::uint32_t marker, const std::uint8_t* p, std::size_t length, std::size_t components,
-                      bool& transform, int& layers, Jp2Coding& cod, std::vector<Jp2Coding>& coc) {
+                      bool& transform, int& layers, int& order, Jp2Coding& cod, std::vector<Jp2Coding>& coc) {
     if (marker == 0xFF52) {  // COD: Scod, progression, layers, transform, SPcod
         if (length < 5) return false;
+        order = p[1];
         layers = static_cast<int>(Be16(p + 2));
-        if (layers == 0) return false;
+        if (layers == 0 || order > 4) return false;
         transform = p[4] != 0;
         return ReadCodingStyle(p + 5, length - 5, (p[0] & 1) != 0, cod);
     }
@@ -159,6 +163,32 @@ bool ReadCodingMarker(std::uint32_t marker, const std::uint8_t* p, std::size_t l
     if (component >= components) return false;
     coc.resize(components);
     return ReadCodingStyle(p + indexBytes + 1, length - indexBytes - 1, (p[indexBytes] & 1) != 0, coc[component]);
+}
+
+// A tile's area on the reference grid: its cell of the tile grid within the picture.
+struct Jp2Rect {
+    std::int64_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+
+Jp2Rect TileRect(const Jp2Layout& layout, std::size_t t) {
+    const std::int64_t p = static_cast<std::int64_t>(t % layout.TilesAcross);
+    const std::int64_t q = static_cast<std::int64_t>(t / layout.TilesAcross);
+    return {std::max<std::int64_t>(layout.TileX0 + p * layout.TileWidth, layout.X0),
+            std::max<std::int64_t>(layout.TileY0 + q * layout.TileHeight, layout.Y0),
+            std::min<std::int64_t>(layout.TileX0 + (p + 1) * layout.TileWidth, layout.X1),
+            std::min<std::int64_t>(layout.TileY0 + (q + 1) * layout.TileHeight, layout.Y1)};
+}
+
+// Whether some component has a sample in the tile: a sample lies on each multiple of the
+// component's steps (dx, dy) of the grid.
+bool TileHoldsSamples(const Jp2Layout& layout, std::size_t t) {
+    const Jp2Rect r = TileRect(layout, t);
+    for (const Jp2Component& comp : layout.Components) {
+        if (CeilDiv(r.X0, comp.Dx) < CeilDiv(r.X1, comp.Dx) && CeilDiv(r.Y0, comp.Dy) < CeilDiv(r.Y1, comp.Dy)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 Jp2Walk WalkCodestream(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels, std::int64_t budget,
@@ -229,7 +259,7 @@ Jp2Walk WalkCodestream(const std::uint8_t* data, std::size_t size, std::int64_t 
         if ((marker & 0xFF00) != 0xFF00 || length < 2 || length > size - at - 2) return Jp2Walk::Damaged;
         if ((marker == 0xFF52 || marker == 0xFF53) &&
             !ReadCodingMarker(marker, data + at + 4, length - 2, components, layout.Transform, layout.Layers,
-                              layout.Cod, layout.Coc)) {
+                              layout.Order, layout.Cod, layout.Coc)) {
             return Jp2Walk::Damaged;
         }
         if (marker == 0xFF60) layout.PackedHeaders = true;
@@ -265,7 +295,7 @@ Jp2Walk WalkCodestream(const std::uint8_t* data, std::size_t size, std::int64_t 
             try {
                 if ((marker == 0xFF52 || marker == 0xFF53) &&
                     !ReadCodingMarker(marker, data + p + 4, length - 2, components, tile.Transform, tile.Layers,
-                                      tile.Cod, tile.Coc)) {
+                                      tile.Order, tile.Cod, tile.Coc)) {
                     return Jp2Walk::Damaged;
                 }
             } catch (const std::bad_alloc&) {
@@ -277,8 +307,12 @@ Jp2Walk WalkCodestream(const std::uint8_t* data, std::size_t size, std::int64_t 
         if (partLength == 0) break;
         at = end;
     }
-    for (const Jp2Tile& tile : layout.Tiles) {
-        if (!tile.Seen) return Jp2Walk::Damaged;  // cut, or a header that claims more tiles
+    // A tile that holds samples must have come: without it the codestream was cut, or its
+    // header claims more tiles than it has. A tile that holds none (a strip of the grid
+    // between a subsampled component's samples) may be left out, and OpenJPEG reads the
+    // codestream without it.
+    for (std::size_t t = 0; t < layout.Tiles.size(); ++t) {
+        if (!layout.Tiles[t].Seen && TileHoldsSamples(layout, t)) return Jp2Walk::Damaged;
     }
     return Jp2Walk::Ok;
 }
@@ -301,6 +335,18 @@ struct Span {
 
 Span ComponentSpan(std::int64_t begin, std::int64_t end, std::uint32_t step, int shift) {
     return {CeilShift(CeilDiv(begin, step), shift), CeilShift(CeilDiv(end, step), shift)};
+}
+
+// The precincts of resolution r are 2^these grid cells of the resolution across and down
+// (2^15, the format's largest, when the coding style gives none).
+int PrecinctWidthLog(const Jp2Coding& coding, int r) {
+    const std::uint8_t logs = coding.PrecinctLogs[static_cast<std::size_t>(r)];
+    return logs == 0xFF ? 15 : logs & 0x0F;
+}
+
+int PrecinctHeightLog(const Jp2Coding& coding, int r) {
+    const std::uint8_t logs = coding.PrecinctLogs[static_cast<std::size_t>(r)];
+    return logs == 0xFF ? 15 : logs >> 4;
 }
 
 // Cells of a grid of 2^log that meet [begin, end).
@@ -330,20 +376,14 @@ Jp2Count CountTileComponent(const Jp2Layout& layout, std::size_t t, std::size_t 
     const Jp2Tile& tile = layout.Tiles[t];
     const Jp2Coding& coding = CodingOf(layout, tile, c);
     const Jp2Component& comp = layout.Components[c];
-    const std::int64_t p = static_cast<std::int64_t>(t % layout.TilesAcross);
-    const std::int64_t q = static_cast<std::int64_t>(t / layout.TilesAcross);
-    const std::int64_t tx0 = std::max<std::int64_t>(layout.TileX0 + p * layout.TileWidth, layout.X0);
-    const std::int64_t tx1 = std::min<std::int64_t>(layout.TileX0 + (p + 1) * layout.TileWidth, layout.X1);
-    const std::int64_t ty0 = std::max<std::int64_t>(layout.TileY0 + q * layout.TileHeight, layout.Y0);
-    const std::int64_t ty1 = std::min<std::int64_t>(layout.TileY0 + (q + 1) * layout.TileHeight, layout.Y1);
-    const std::int64_t cx0 = CeilDiv(tx0, comp.Dx), cx1 = CeilDiv(tx1, comp.Dx);
-    const std::int64_t cy0 = CeilDiv(ty0, comp.Dy), cy1 = CeilDiv(ty1, comp.Dy);
+    const Jp2Rect rect = TileRect(layout, t);
+    const std::int64_t cx0 = CeilDiv(rect.X0, comp.Dx), cx1 = CeilDiv(rect.X1, comp.Dx);
+    const std::int64_t cy0 = CeilDiv(rect.Y0, comp.Dy), cy1 = CeilDiv(rect.Y1, comp.Dy);
     Jp2Count count;
     for (int r = 0; r <= coding.Levels; ++r) {
         const int shift = coding.Levels - r;
-        const std::uint8_t logs = coding.PrecinctLogs[static_cast<std::size_t>(r)];
-        const int precinctW = logs == 0xFF ? 15 : logs & 0x0F;
-        const int precinctH = logs == 0xFF ? 15 : logs >> 4;
+        const int precinctW = PrecinctWidthLog(coding, r);
+        const int precinctH = PrecinctHeightLog(coding, r);
         const std::int64_t precincts = Cells(CeilShift(cx0, shift), CeilShift(cx1, shift), precinctW) *
                                        Cells(CeilShift(cy0, shift), CeilShift(cy1, shift), precinctH);
         count.Precincts += precincts;
@@ -370,19 +410,127 @@ Jp2Count CountTileComponent(const Jp2Layout& layout, std::size_t t, std::size_t 
     return count;
 }
 
-// Every packet takes at least a byte of its tile's data: one for each layer, component,
-// resolution and precinct. A tile with fewer bytes was cut, or its header lies about the
-// picture's size. (Components past the third are counted as one precinct each, the least
-// they can have; packet headers kept in PPM or PPT markers are not counted at all.)
+// ---- the packets OpenJPEG reads ---------------------------------------------------------------
+//
+// A tile's data holds one packet for each layer and each precinct its progression visits, and
+// every packet takes at least a byte (its header's first bit says whether it is empty).
+//
+// The layer- and resolution-first progressions (LRCP, RLCP) visit every precinct of every
+// resolution of every component. The position-driven ones (RPCL, PCRL, CPRL) are walked by
+// OpenJPEG, when it writes and when it reads, across the tile's area on the reference grid:
+// from the tile's left edge, then at each multiple of a step, the least precinct width in grid
+// units (dx times 2^(precinct width log + levels below)) of all components (RPCL, PCRL) or of
+// the one component (CPRL); a precinct is taken where the walk lands on its left edge, and the
+// first one also at the tile's edge when it starts before it. The same down. When the
+// components' sampling steps are no powers of two of each other (5 and 4, say), the walk
+// never lands on some precinct edges, and those packets are neither written nor read. The
+// count below follows that walk, with OpenJPEG's own limits on its 32-bit arithmetic (a
+// resolution whose numbers would overflow is skipped).
+
+constexpr std::uint64_t kUint32Max = 0xFFFFFFFFu;
+constexpr std::uint64_t kInt32Max = 0x7FFFFFFFu;
+
+// The walk's step across (or down) for one component: the least of dx * 2^(precinct log +
+// levels below) over its resolutions that fit in 32 bits; 0 when none does.
+std::uint64_t WalkStep(const Jp2Coding& coding, std::uint32_t sampling, bool across) {
+    std::uint64_t step = 0;
+    for (int r = 0; r <= coding.Levels; ++r) {
+        const int log = (across ? PrecinctWidthLog(coding, r) : PrecinctHeightLog(coding, r)) + coding.Levels - r;
+        if (log >= 32 || sampling > (kUint32Max >> log)) continue;
+        const std::uint64_t candidate = std::uint64_t{sampling} << log;
+        step = step == 0 ? candidate : std::min(step, candidate);
+    }
+    return step;
+}
+
+std::uint64_t Gcd(std::uint64_t a, std::uint64_t b) {
+    while (b != 0) {
+        const std::uint64_t r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// Precincts the walk takes across (or down) one resolution: the tile spans [t0, t1) of the
+// grid, the resolution's samples are `unit` grid units apart, its precincts 2^log samples.
+std::int64_t PrecinctsWalked(std::int64_t t0, std::int64_t t1, std::uint64_t unit, int log, std::uint64_t step) {
+    const std::uint64_t edge = unit << log;  // a precinct's width in grid units (checked to fit)
+    const std::uint64_t first = static_cast<std::uint64_t>(CeilDiv(t0, static_cast<std::int64_t>(unit)));
+    std::int64_t count = first % (std::uint64_t{1} << log) != 0 ? 1 : 0;  // starts before the tile
+    if (static_cast<std::uint64_t>(t0) % edge == 0) ++count;              // starts at its edge
+    const std::uint64_t lcm = edge / Gcd(edge, step) * step;              // < 2^63: edge < 2^31
+    count += static_cast<std::int64_t>((static_cast<std::uint64_t>(t1) - 1) / lcm - static_cast<std::uint64_t>(t0) / lcm);
+    return count;
+}
+
+// Packets of one component of a tile in each layer, as OpenJPEG reads them in `order`; the
+// steps are the position walk's (unused for LRCP and RLCP).
+std::int64_t PacketsOf(const Jp2Layout& layout, std::size_t t, std::size_t c, int order, std::uint64_t stepX,
+                       std::uint64_t stepY) {
+    const Jp2Coding& coding = CodingOf(layout, layout.Tiles[t], c);
+    const Jp2Component& comp = layout.Components[c];
+    const Jp2Rect rect = TileRect(layout, t);
+    const std::int64_t cx0 = CeilDiv(rect.X0, comp.Dx), cx1 = CeilDiv(rect.X1, comp.Dx);
+    const std::int64_t cy0 = CeilDiv(rect.Y0, comp.Dy), cy1 = CeilDiv(rect.Y1, comp.Dy);
+    const bool byPosition = order >= 2;
+    std::int64_t packets = 0;
+    for (int r = 0; r <= coding.Levels; ++r) {
+        const int shift = coding.Levels - r;
+        const int logW = PrecinctWidthLog(coding, r);
+        const int logH = PrecinctHeightLog(coding, r);
+        const std::int64_t across = Cells(CeilShift(cx0, shift), CeilShift(cx1, shift), logW);
+        const std::int64_t down = Cells(CeilShift(cy0, shift), CeilShift(cy1, shift), logH);
+        if (!byPosition || across == 0 || down == 0) {
+            packets += across * down;
+            continue;
+        }
+        if (stepX == 0 || stepY == 0 || shift >= 32) continue;
+        const std::uint64_t unitX = std::uint64_t{comp.Dx} << shift;
+        const std::uint64_t unitY = std::uint64_t{comp.Dy} << shift;
+        if (unitX > kInt32Max || unitY > kInt32Max || logW + shift >= 31 || logH + shift >= 31 ||
+            (unitX << logW) > kUint32Max || (unitY << logH) > kUint32Max) {
+            continue;
+        }
+        packets += PrecinctsWalked(rect.X0, rect.X1, unitX, logW, stepX) *
+                   PrecinctsWalked(rect.Y0, rect.Y1, unitY, logH, stepY);
+    }
+    return packets;
+}
+
+// Whether each tile's data holds a byte for each packet OpenJPEG will read from it. A tile
+// with fewer bytes was cut, or its header lies about the picture's size. Not counted: packet
+// headers kept in PPM or PPT markers. (Progression order changes, POC markers, are not
+// followed: the order of the coding style is.)
 bool PacketsFitTheData(const Jp2Layout& layout) {
     if (layout.PackedHeaders) return true;
-    const std::size_t counted = std::min<std::size_t>(layout.Components.size(), 3);
+    const std::size_t components = layout.Components.size();
     for (std::size_t t = 0; t < layout.Tiles.size(); ++t) {
         const Jp2Tile& tile = layout.Tiles[t];
-        std::int64_t precincts = static_cast<std::int64_t>(layout.Components.size() - counted);
-        for (std::size_t c = 0; c < counted; ++c) precincts += CountTileComponent(layout, t, c).Precincts;
+        if (!tile.Seen) continue;  // a tile left out holds no samples
+        const int order = tile.Order >= 0 ? tile.Order : layout.Order;
+        // RPCL and PCRL walk with one step for all components.
+        std::uint64_t stepX = 0;
+        std::uint64_t stepY = 0;
+        for (std::size_t c = 0; order != 4 && c < components; ++c) {
+            const Jp2Coding& coding = CodingOf(layout, tile, c);
+            const std::uint64_t x = WalkStep(coding, layout.Components[c].Dx, true);
+            const std::uint64_t y = WalkStep(coding, layout.Components[c].Dy, false);
+            if (x != 0) stepX = stepX == 0 ? x : std::min(stepX, x);
+            if (y != 0) stepY = stepY == 0 ? y : std::min(stepY, y);
+        }
+        std::int64_t packets = 0;
+        for (std::size_t c = 0; c < components; ++c) {
+            if (order == 4) {  // CPRL: each component its own step; OpenJPEG stops at one without
+                const Jp2Coding& coding = CodingOf(layout, tile, c);
+                stepX = WalkStep(coding, layout.Components[c].Dx, true);
+                stepY = WalkStep(coding, layout.Components[c].Dy, false);
+                if (stepX == 0 || stepY == 0) break;
+            }
+            packets += PacketsOf(layout, t, c, order, stepX, stepY);
+        }
         const std::int64_t layers = tile.Layers > 0 ? tile.Layers : layout.Layers;
-        if (static_cast<std::uint64_t>(layers * precincts) > tile.DataBytes) return false;
+        if (static_cast<std::uint64_t>(layers * packets) > tile.DataBytes) return false;
     }
     return true;
 }
@@ -448,24 +596,107 @@ bool PlanJpeg2000(const Jp2Layout& layout, std::size_t fileSize, std::int64_t bu
 }
 
 
-// One component's sample at picture pixel (x, y), scaled to 0..255. The picture is on the
-// reference grid reduced by `reduce` resolution levels, starting at `gridX0`, `gridY0`; the
-// component may be subsampled: its samples cover dx by dy pixels of that grid, the first at
-// `originX`, `originY` of its own grid.
-std::uint32_t Sample(const opj_image_comp_t& comp, std::int64_t gridX0, std::int64_t gridY0, std::int64_t originX,
-                     std::int64_t originY, std::int64_t x, std::int64_t y) {
-    std::int64_t cx = (gridX0 + x) / comp.dx - originX;
-    std::int64_t cy = (gridY0 + y) / comp.dy - originY;
-    cx = std::clamp<std::int64_t>(cx, 0, static_cast<std::int64_t>(comp.w) - 1);
-    cy = std::clamp<std::int64_t>(cy, 0, static_cast<std::int64_t>(comp.h) - 1);
-    std::int64_t v = comp.data[static_cast<std::size_t>(cy) * comp.w + static_cast<std::size_t>(cx)];
-    const int precision = static_cast<int>(comp.prec);
-    if (comp.sgnd) v += std::int64_t{1} << (precision - 1);
+// A sample of `precision` bits at 8 bits: signed samples moved up by half their range, then
+// more bits cut off, or fewer stretched to the whole range with rounding.
+std::uint32_t EightBits(std::int64_t v, int precision, bool isSigned) {
+    if (isSigned) v += std::int64_t{1} << (precision - 1);
     const std::int64_t top = (std::int64_t{1} << precision) - 1;
     v = std::clamp<std::int64_t>(v, 0, top);
     if (precision > 8) return static_cast<std::uint32_t>(v >> (precision - 8));
     if (precision < 8) return static_cast<std::uint32_t>((v * 255 + top / 2) / top);
     return static_cast<std::uint32_t>(v);
+}
+
+// One component's sample at picture pixel (x, y), scaled to 0..255. The picture is on the
+// reference grid reduced by `reduce` resolution levels, starting at `gridX0`, `gridY0`; the
+// component may be subsampled: its samples cover dx by dy pixels of that grid, the first at
+// `originX`, `originY` of its own grid. A component without samples in the picture reads 0.
+std::uint32_t Sample(const opj_image_comp_t& comp, std::int64_t gridX0, std::int64_t gridY0, std::int64_t originX,
+                     std::int64_t originY, std::int64_t x, std::int64_t y) {
+    std::int64_t v = 0;
+    if (comp.w > 0 && comp.h > 0) {
+        std::int64_t cx = (gridX0 + x) / comp.dx - originX;
+        std::int64_t cy = (gridY0 + y) / comp.dy - originY;
+        cx = std::clamp<std::int64_t>(cx, 0, static_cast<std::int64_t>(comp.w) - 1);
+        cy = std::clamp<std::int64_t>(cy, 0, static_cast<std::int64_t>(comp.h) - 1);
+        v = comp.data[static_cast<std::size_t>(cy) * comp.w + static_cast<std::size_t>(cx)];
+    }
+    return EightBits(v, static_cast<int>(comp.prec), comp.sgnd != 0);
+}
+
+// ---- Y, Cb, Cr with subsampled chroma --------------------------------------------------------
+//
+// Three components, the second and third (Cb, Cr) halved across (4:2:2) or across and down
+// (4:2:0) and the first (Y) not, are the Y'CbCr of video and cameras. They become red, green and
+// blue as OpenJPEG's command-line decoder (opj_decompress) makes them from a raw codestream,
+// to the last bit: its own rounding of the sYCC matrix, in float and double as it computes it;
+// each chroma sample for two luma samples across (and the two rows of a pair for 4:2:0), walked
+// through the chroma plane as it walks; and its edges: where the picture starts at an odd column
+// of the grid the first column takes chroma 0 (in the lower row of a 4:2:0 pair, the row's
+// first chroma sample), where it starts at an odd row the first row (4:2:0) takes chroma 0,
+// and a last odd column past the chroma plane's width takes chroma 0. (Chroma 0 is the far
+// end of the range, not neutral: that is how opj_decompress shows those edges.) Where its walk
+// would read past the chroma plane (only at a reduced resolution) the chroma is 0 too.
+
+bool IsSubsampledYcc(const opj_image_t& image, std::size_t components) {
+    if (components != 3) return false;
+    const opj_image_comp_t* c = image.comps;
+    return c[0].dx == 1 && c[0].dy == 1 && c[1].dx == 2 && c[2].dx == 2 &&
+           ((c[1].dy == 2 && c[2].dy == 2) || (c[1].dy == 1 && c[2].dy == 1));
+}
+
+// Where each luma sample finds its chroma in opj_decompress's walk: an index into the chroma
+// planes (of ChromaWidth samples a row), or -1 for chroma 0. The picture and the chroma planes
+// have the sizes opj_decompress gives them; at a reduced resolution OpenJPEG's own planes may
+// be a row or column larger, with the same first sample.
+struct ChromaWalk {
+    bool HalvedDown = false;  // 4:2:0
+    bool OddX = false;        // the picture starts at an odd column of the grid
+    bool OddY = false;        // ... an odd row (4:2:0 only)
+    std::int64_t LoopWidth = 0;   // luma columns after an odd first one
+    std::int64_t LoopHeight = 0;  // luma rows after an odd first one
+    std::int64_t ChromaWidth = 0;
+    std::int64_t RowAdvance = 0;  // chroma samples passed for each row (pair of rows for 4:2:0)
+
+    ChromaWalk(const opj_image_t& image, std::int64_t lumaWidth, std::int64_t lumaHeight, std::int64_t chromaWidth) {
+        HalvedDown = image.comps[1].dy == 2;
+        OddX = (image.x0 & 1u) != 0;
+        OddY = HalvedDown && (image.y0 & 1u) != 0;
+        LoopWidth = lumaWidth - (OddX ? 1 : 0);
+        LoopHeight = lumaHeight - (OddY ? 1 : 0);
+        ChromaWidth = chromaWidth;
+        RowAdvance = LoopWidth / 2 + ((LoopWidth & 1) != 0 && (LoopWidth - 1) / 2 < ChromaWidth ? 1 : 0);
+    }
+
+    std::int64_t Index(std::int64_t x, std::int64_t y) const {
+        std::int64_t rowStart = y * RowAdvance;
+        bool lowerOfPair = false;
+        if (HalvedDown) {
+            if (OddY && y == 0) return -1;
+            const std::int64_t k = y - (OddY ? 1 : 0);
+            const std::int64_t paired = LoopHeight & ~std::int64_t{1};
+            rowStart = (std::min(k, paired) / 2) * RowAdvance;
+            lowerOfPair = k < paired && (k & 1) != 0;
+        }
+        if (OddX && x == 0) return lowerOfPair ? rowStart : -1;
+        const std::int64_t j = x - (OddX ? 1 : 0);
+        if (j >= (LoopWidth & ~std::int64_t{1}) && j / 2 == ChromaWidth) return -1;
+        return rowStart + j / 2;
+    }
+};
+
+// opj_decompress's sycc_to_rgb: Cb and Cr centred on half the range, the matrix in its own
+// float and double arithmetic, each result truncated and clamped to the precision's range.
+void YccToRgb(std::int64_t offset, std::int64_t top, std::int64_t y, std::int64_t cb, std::int64_t cr,
+              std::int64_t rgb[3]) {
+    cb -= offset;
+    cr -= offset;
+    const double fcb = static_cast<double>(static_cast<float>(cb));
+    const double fcr = static_cast<double>(static_cast<float>(cr));
+    rgb[0] = y + static_cast<std::int64_t>(static_cast<int>(1.402 * fcr));
+    rgb[1] = y - static_cast<std::int64_t>(static_cast<int>(0.344 * fcb + 0.714 * fcr));
+    rgb[2] = y + static_cast<std::int64_t>(static_cast<int>(1.772 * fcb));
+    for (int i = 0; i < 3; ++i) rgb[i] = std::clamp<std::int64_t>(rgb[i], 0, top);
 }
 
 }  // namespace
@@ -494,8 +725,8 @@ bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Pictur
         case Jp2Walk::Damaged:
             error = kDamaged;
             return false;
-        case Jp2Walk::Unsupported:
-            error = kUnsupportedKind;
+        case Jp2Walk::Unsupported:  // the one kind the walk refuses
+            error = kJpeg2000TooPrecise;
             return false;
         case Jp2Walk::OutOfMemory:
             error = kOutOfMemory;
@@ -551,18 +782,61 @@ bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Pictur
             } else if (!opj_decode(codec, stream, image) || !opj_end_decompress(codec, stream)) {
                 error = outOfMemory ? kOutOfMemory : kDamaged;
             } else if (AllocatePicture(picture, width, height, error)) {
-                // Grey (with or without alpha) or the first three components as red, green, blue.
+                // Grey (with or without alpha) or the first three components as red, green, blue,
+                // or Y, Cb, Cr made red, green and blue.
                 const OPJ_UINT32 colours = image->numcomps >= 3 ? 3 : 1;
                 bool complete = image->numcomps >= 1;
                 for (OPJ_UINT32 c = 0; complete && c < colours; ++c) {
                     const opj_image_comp_t& comp = image->comps[c];
-                    if (!comp.data || comp.w == 0 || comp.h == 0 || comp.dx < 1 || comp.dy < 1 || comp.prec < 1 ||
-                        comp.prec > 31) {
+                    const bool empty = comp.w == 0 || comp.h == 0;
+                    if ((!empty && !comp.data) || comp.dx < 1 || comp.dy < 1 || comp.prec < 1 || comp.prec > 31) {
                         complete = false;
                     }
                 }
-                if (!complete) {
+                const bool ycc = complete && IsSubsampledYcc(*image, layout.Components.size());
+                bool drawn = complete;
+                std::int64_t chromaWidth = 0;
+                std::int64_t chromaHeight = 0;
+                if (ycc) {
+                    // The chroma planes' size at this resolution, as opj_decompress has them.
+                    const opj_image_comp_t* c = image->comps;
+                    chromaWidth =
+                        CeilShift(CeilDiv(layout.X1, 2), plan.Reduce) - CeilShift(CeilDiv(layout.X0, 2), plan.Reduce);
+                    chromaHeight = CeilShift(CeilDiv(layout.Y1, c[1].dy), plan.Reduce) -
+                                   CeilShift(CeilDiv(layout.Y0, c[1].dy), plan.Reduce);
+                    drawn = c[0].w >= width && c[0].h >= height &&
+                            (chromaWidth * chromaHeight == 0 || (c[1].w >= chromaWidth && c[1].h >= chromaHeight &&
+                                                                 c[2].w >= chromaWidth && c[2].h >= chromaHeight));
+                }
+                if (!drawn) {
                     error = kDamaged;
+                } else if (ycc) {
+                    const opj_image_comp_t* comps = image->comps;
+                    const int precision = static_cast<int>(comps[0].prec);
+                    const bool isSigned = comps[0].sgnd != 0;
+                    const std::int64_t offset = std::int64_t{1} << (precision - 1);
+                    const std::int64_t top = (std::int64_t{1} << precision) - 1;
+                    const ChromaWalk walk(*image, width, height, chromaWidth);
+                    const std::int64_t chromaSamples = chromaWidth * chromaHeight;
+                    for (std::int64_t y = 0; y < height; ++y) {
+                        for (std::int64_t x = 0; x < width; ++x) {
+                            const std::int64_t at = walk.Index(x, y);
+                            std::int64_t cb = 0;
+                            std::int64_t cr = 0;
+                            if (at >= 0 && at < chromaSamples) {
+                                const std::int64_t row = at / chromaWidth;
+                                const std::int64_t column = at % chromaWidth;
+                                cb = comps[1].data[static_cast<std::size_t>(row * comps[1].w + column)];
+                                cr = comps[2].data[static_cast<std::size_t>(row * comps[2].w + column)];
+                            }
+                            std::int64_t rgb[3];
+                            YccToRgb(offset, top, comps[0].data[static_cast<std::size_t>(y * comps[0].w + x)], cb, cr,
+                                     rgb);
+                            picture.At(x, y) = PackColor(EightBits(rgb[0], precision, isSigned),
+                                                         EightBits(rgb[1], precision, isSigned),
+                                                         EightBits(rgb[2], precision, isSigned));
+                        }
+                    }
                 } else {
                     const opj_image_comp_t* channel[3] = {&image->comps[0], &image->comps[colours == 3 ? 1 : 0],
                                                           &image->comps[colours == 3 ? 2 : 0]};
@@ -581,6 +855,8 @@ bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Pictur
                             picture.At(x, y) = PackColor(rgb[0], rgb[1], rgb[2]);
                         }
                     }
+                }
+                if (drawn) {
                     if (plan.Reduce > 0) {
                         picture.FileWidth = std::int64_t{layout.X1} - layout.X0;
                         picture.FileHeight = std::int64_t{layout.Y1} - layout.Y0;

@@ -44,11 +44,15 @@ inline constexpr const char* kJpegTooWide = "is a JPEG wider or taller than 6550
 // Only from a libjpeg built without these parts (Debian's has them).
 inline constexpr const char* kJpegArithmetic = "is an arithmetic-coded JPEG, which Mosswick cannot read";
 inline constexpr const char* kJpegProgressive = "is a progressive JPEG, which Mosswick cannot read";
+// A JPEG 2000 kind that OpenJPEG, as Mosswick uses it, does not decode.
+inline constexpr const char* kJpeg2000TooPrecise =
+    "is a JPEG 2000 codestream of samples over 31 bits, which Mosswick cannot read";
 
 // What a reader may allocate for itself while it reads one picture, besides the sink it
 // hands the rows to: a PNG reader's row buffers and, for an interlaced PNG, the picture at
-// its file size; for a run-length BMP its palette indices, a byte a pixel; for JPEG and JPEG 2000 the library's memory and the decoded picture (handed
-// on after the library's memory is freed). With the 110 MB of the largest resize and the
+// its file size; for a run-length BMP its palette indices, a byte a pixel; for JPEG and
+// JPEG 2000 the library's memory and the decoded picture (handed on after the library's
+// memory is freed). With the 110 MB of the largest resize and the
 // program itself (some tens of megabytes), a read stays under 1 GiB. It is no smaller:
 // a PNG whose two rows take up to 800 MiB (16-bit RGBA 52 million pixels wide) is read.
 // A JPEG or JPEG 2000 file that cannot be mapped is read into memory, and its bytes are

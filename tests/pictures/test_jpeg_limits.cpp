@@ -122,6 +122,30 @@ struct Case {
     std::int64_t Height = 0;
 };
 
+// A codestream of three flat components sampled 4, 5 and 5 across (4, 4 and 3 down) in the
+// progression `order`, with precincts of 4 by 4 and code-blocks of 4 by 4. In the position-driven
+// progressions OpenJPEG skips some of their precincts, so that the data needs fewer packets.
+Bytes SteppedJpeg2000(OPJ_PROG_ORDER order) {
+    fixtures::Jpeg2000Grid grid;
+    grid.X1 = 64;
+    grid.Y1 = 64;
+    grid.Sampling = {{4, 4}, {5, 4}, {5, 3}};
+    return fixtures::EncodeJpeg2000(
+        grid,
+        [&](int c, OPJ_INT32* samples) {
+            const auto size = fixtures::Jpeg2000ComponentSize(grid, static_cast<std::size_t>(c));
+            std::fill(samples, samples + std::size_t{size[0]} * size[1], 100);
+        },
+        [&](opj_cparameters_t& settings) {
+            settings.numresolution = 1;
+            settings.prog_order = order;
+            settings.cblockw_init = settings.cblockh_init = 4;
+            settings.csty |= 0x01;
+            settings.res_spec = 1;
+            settings.prcw_init[0] = settings.prch_init[0] = 4;
+        });
+}
+
 fixtures::Jpeg2000Spec J2k(std::uint32_t w, std::uint32_t h, int components) {
     fixtures::Jpeg2000Spec s;
     s.Width = w;
@@ -218,7 +242,13 @@ std::vector<Case> HostileCases() {
         {"JPEG 2000 of 2 by 2 precincts claiming 4000 by 4000, too few bytes for their packets",
          fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(tinyPrecincts), 4000, 4000, 4000, 4000),
          pc::kDamaged},
-        {"JPEG 2000 of 38-bit samples", WithPrecision(rgb, 38), pc::kUnsupportedKind},
+        {"JPEG 2000 of 38-bit samples", WithPrecision(rgb, 38), pc::kJpeg2000TooPrecise},
+        // The packets counted as OpenJPEG walks the progression: fewer in RPCL, still too many.
+        {"JPEG 2000 sampled 4 and 5 across in RPCL claiming 6000 by 6000 in one tile",
+         fixtures::Jpeg2000Claiming(SteppedJpeg2000(OPJ_RPCL), 6000, 6000, 6000, 6000), pc::kDamaged},
+        {"JPEG 2000 sampled 4 and 5 across in LRCP claiming 6000 by 6000 in one tile",
+         fixtures::Jpeg2000Claiming(SteppedJpeg2000(OPJ_LRCP), 6000, 6000, 6000, 6000), pc::kDamaged},
+        {"JPEG 2000 sampled 4 and 5 across in RPCL", SteppedJpeg2000(OPJ_RPCL), nullptr, 64, 64},
         {"JPEG 2000 of 100 by 75", rgb, nullptr, 100, 75},
     };
 }

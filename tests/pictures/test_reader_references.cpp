@@ -1,18 +1,25 @@
-// The streaming resize and the PNG reader against literal reference twins: the resize that
-// held the whole picture with a table of taps per source pixel, and the PNG reader that let
-// libpng's transforms expand every kind of sample. Both must give the same pixels, to the
-// last bit, on every kind of input.
+// The streaming resize and the PNG and JPEG 2000 readers against literal reference twins: the
+// resize that held the whole picture with a table of taps per source pixel, the PNG reader
+// that let libpng's transforms expand every kind of sample, and OpenJPEG's own decoding of
+// codestreams of every layout (and, for Y, Cb, Cr ones, its command-line decoder's colours).
+// Each must give the same pixels, to the last bit, on every kind of input.
 #include <gtest/gtest.h>
 
 #include <png.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "support/picture_fixtures.h"
+#include "support/picture_writers.h"
 #include "pictures/picture.h"
 #include "pictures/picture_codecs.h"
 
@@ -289,6 +296,448 @@ TEST(PngReference, EveryKindOfSampleGivesTheColoursLibpngsTransformsGave) {
         }
     }
     EXPECT_GT(made, 200);
+}
+
+// ---- JPEG 2000: OpenJPEG's own decoding, brought to 8 bits ------------------------------------
+
+using ImagePointer = std::unique_ptr<opj_image_t, decltype(&opj_image_destroy)>;
+
+// OpenJPEG's decoding of every component of a codestream, with its default settings, at the
+// resolution `reduce` levels below the full one; empty when OpenJPEG refuses it.
+ImagePointer OpenJpegDecode(const Bytes& j2k, int reduce = 0) {
+    fixtures::TempFolder temp;
+    const std::string path = temp.Path("picture.j2k");
+    fixtures::WriteFile(path, j2k);
+    opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE);
+    opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    parameters.cp_reduce = static_cast<OPJ_UINT32>(reduce);
+    opj_image_t* decoded = nullptr;
+    const bool ok = stream && codec && opj_setup_decoder(codec, &parameters) &&
+                    opj_read_header(stream, codec, &decoded) && opj_decode(codec, stream, decoded) &&
+                    opj_end_decompress(codec, stream);
+    ImagePointer image(decoded, opj_image_destroy);
+    if (codec) opj_destroy_codec(codec);
+    if (stream) opj_stream_destroy(stream);
+    if (!ok) image.reset();
+    return image;
+}
+
+// A sample of `precision` bits at 8 bits, as the reader brings every codestream to 8 bits:
+// signed samples are moved up by half their range, then more bits are cut off and fewer
+// stretched to 0..255 with rounding.
+std::uint32_t EightBits(std::int64_t v, int precision, bool isSigned) {
+    if (isSigned) v += std::int64_t{1} << (precision - 1);
+    const std::int64_t top = (std::int64_t{1} << precision) - 1;
+    v = std::clamp<std::int64_t>(v, 0, top);
+    if (precision > 8) return static_cast<std::uint32_t>(v >> (precision - 8));
+    return static_cast<std::uint32_t>((v * 255 + top / 2) / top);
+}
+
+std::int64_t CeilShift(std::int64_t a, int n) { return (a + (std::int64_t{1} << n) - 1) >> n; }
+
+// The picture of OpenJPEG's decoding as the reader shows it: grey from the first component
+// (one or two components), else the first three as red, green and blue. A pixel takes the
+// sample of the component's grid cell it lies in (a subsampled component's sample covers dx
+// by dy pixels of the grid from its own position on), the first of its row or column where
+// the picture starts inside a cell.
+Picture ShownPixels(const opj_image_t& image, int reduce) {
+    const std::int64_t x0 = CeilShift(image.x0, reduce);
+    const std::int64_t y0 = CeilShift(image.y0, reduce);
+    Picture picture;
+    picture.Width = CeilShift(image.x1, reduce) - x0;
+    picture.Height = CeilShift(image.y1, reduce) - y0;
+    picture.Pixels.resize(static_cast<std::size_t>(picture.Width * picture.Height));
+    const bool colour = image.numcomps >= 3;
+    for (std::int64_t y = 0; y < picture.Height; ++y) {
+        for (std::int64_t x = 0; x < picture.Width; ++x) {
+            std::uint32_t rgb[3];
+            for (int i = 0; i < 3; ++i) {
+                const opj_image_comp_t& comp = image.comps[colour ? i : 0];
+                // The component's first sample, on the reduced grid.
+                const std::int64_t firstX = CeilShift((std::int64_t{image.x0} + comp.dx - 1) / comp.dx, reduce);
+                const std::int64_t firstY = CeilShift((std::int64_t{image.y0} + comp.dy - 1) / comp.dy, reduce);
+                const std::int64_t cx = std::clamp<std::int64_t>((x0 + x) / comp.dx - firstX, 0, comp.w - 1);
+                const std::int64_t cy = std::clamp<std::int64_t>((y0 + y) / comp.dy - firstY, 0, comp.h - 1);
+                rgb[i] = EightBits(comp.data[cy * comp.w + cx], static_cast<int>(comp.prec), comp.sgnd != 0);
+            }
+            picture.At(x, y) = PackColor(rgb[0], rgb[1], rgb[2]);
+        }
+    }
+    return picture;
+}
+
+constexpr int kSop = 0x02;
+constexpr int kEph = 0x04;
+
+// One codestream of a table: its picture and how it is coded.
+struct Jpeg2000Case {
+    const char* Name;
+    fixtures::Jpeg2000Grid Grid;
+    std::uint32_t TileWidth = 0;  // 0: one tile
+    std::uint32_t TileHeight = 0;
+    std::uint32_t TileX0 = 0;  // the tile grid's origin
+    std::uint32_t TileY0 = 0;
+    int Resolutions = 3;
+    int Layers = 1;    // each at half the rate of the next
+    float Ratio = 0;   // the last layer's compression ratio; 0: lossless
+    int Style = 0;     // COD's Scod: kSop, kEph
+    OPJ_PROG_ORDER Order = OPJ_LRCP;
+    int Precinct = 0;  // log2 of the precincts' side at every resolution; 0: the largest
+    int CodeBlock = 6;  // log2 of the code-blocks' side
+    fixtures::PacketHeaders Headers = fixtures::PacketHeaders::InPackets;
+    // Tile columns and rows to put before the grid's first and leave out, with the picture's
+    // and the tile grid's new origins (see fixtures::WithTilesLeftOutBefore).
+    std::uint32_t ColumnsLeftOut = 0;
+    std::uint32_t RowsLeftOut = 0;
+    std::array<std::uint32_t, 4> NewOrigins = {};  // x0, y0, tile x0, tile y0
+};
+
+// The case's codestream, of noisy samples.
+Bytes MakeCodestream(const Jpeg2000Case& c) {
+    std::mt19937 random(7);
+    const fixtures::Jpeg2000Grid& grid = c.Grid;
+    Bytes j2k = fixtures::EncodeJpeg2000(
+        grid,
+        [&](int component, OPJ_INT32* samples) {
+            const auto size = fixtures::Jpeg2000ComponentSize(grid, static_cast<std::size_t>(component));
+            const std::uint32_t top = (1u << grid.Precision) - 1;
+            for (std::size_t i = 0; i < std::size_t{size[0]} * size[1]; ++i) {
+                samples[i] = static_cast<OPJ_INT32>(random() % (top + 1));
+            }
+        },
+        [&](opj_cparameters_t& settings) {
+            settings.numresolution = c.Resolutions;
+            settings.tcp_mct = 0;
+            settings.csty |= c.Style;
+            settings.prog_order = c.Order;
+            settings.cblockw_init = 1 << c.CodeBlock;
+            settings.cblockh_init = 1 << c.CodeBlock;
+            if (c.Precinct) {
+                settings.csty |= 0x01;
+                settings.res_spec = c.Resolutions;
+                for (int r = 0; r < c.Resolutions; ++r) {
+                    settings.prcw_init[r] = 1 << c.Precinct;
+                    settings.prch_init[r] = 1 << c.Precinct;
+                }
+            }
+            if (c.TileWidth) {
+                settings.tile_size_on = OPJ_TRUE;
+                settings.cp_tdx = static_cast<int>(c.TileWidth);
+                settings.cp_tdy = static_cast<int>(c.TileHeight);
+                settings.cp_tx0 = static_cast<int>(c.TileX0);
+                settings.cp_ty0 = static_cast<int>(c.TileY0);
+            }
+            settings.tcp_numlayers = c.Layers;
+            for (int layer = 0; layer < c.Layers; ++layer) {
+                settings.tcp_rates[layer] = static_cast<float>(1 << (c.Layers - 1 - layer)) * c.Ratio;
+                if (c.Ratio == 0) settings.tcp_rates[layer] = layer + 1 == c.Layers ? 0 : static_cast<float>(2 << (c.Layers - layer));
+            }
+        });
+    if (c.ColumnsLeftOut || c.RowsLeftOut) {
+        j2k = fixtures::WithTilesLeftOutBefore(j2k, c.ColumnsLeftOut, c.RowsLeftOut, c.NewOrigins[0], c.NewOrigins[1],
+                                               c.NewOrigins[2], c.NewOrigins[3]);
+    }
+    return fixtures::MovePacketHeaders(j2k, c.Headers);
+}
+
+Picture MustDecodeJpeg2000(const Bytes& j2k) {
+    Picture decoded;
+    std::string error;
+    EXPECT_TRUE(picture_codecs::DecodeJpeg2000(j2k.data(), j2k.size(), decoded, error)) << error;
+    return decoded;
+}
+
+// Layouts whose pixels are OpenJPEG's own, component by component. Made with OpenJPEG's
+// encoder; the last rows hold what the reader once refused as damaged:
+// (a) tiles without samples left out (OpenJPEG's encoder cannot write such tiles; a
+//     codestream may leave them out, and OpenJPEG reads it without them);
+// (b) one component sampled 2 across with SOP and EPH markers and 6 layers, also with a
+//     tile column between its samples left out;
+// (c) components sampled by steps that are no powers of two of each other (4 and 5) in the
+//     position-driven progressions, which OpenJPEG walks without landing on some precincts,
+//     whose packets it then neither writes nor reads: a tile's data holds fewer packets than
+//     the tile has precincts.
+const std::vector<Jpeg2000Case>& LayoutCases() {
+    using fixtures::PacketHeaders;
+    static const std::vector<Jpeg2000Case> cases = {
+        {.Name = "grey, one tile", .Grid = {.X1 = 37, .Y1 = 29}},
+        {.Name = "grey, 12 bits", .Grid = {.X1 = 37, .Y1 = 29, .Precision = 12}},
+        {.Name = "grey sampled 5 across and 3 down", .Grid = {.X1 = 97, .Y1 = 61, .Sampling = {{5, 3}}}},
+        {.Name = "grey sampled 2 across", .Grid = {.X1 = 64, .Y1 = 40, .Sampling = {{2, 1}}}},
+        {.Name = "grey at an image offset", .Grid = {.X0 = 13, .Y0 = 7, .X1 = 60, .Y1 = 50}},
+        {.Name = "grey at an image offset, tile grid offset, 3 by 3 tiles",
+         .Grid = {.X0 = 13, .Y0 = 7, .X1 = 60, .Y1 = 50},
+         .TileWidth = 20,
+         .TileHeight = 18,
+         .TileX0 = 5,
+         .TileY0 = 2},
+        {.Name = "grey in 80 tiles", .Grid = {.X1 = 80, .Y1 = 40}, .TileWidth = 8, .TileHeight = 5, .Resolutions = 2},
+        {.Name = "colour, SOP", .Grid = {.X1 = 33, .Y1 = 20, .Sampling = {{1, 1}, {1, 1}, {1, 1}}}, .Style = kSop},
+        {.Name = "colour, EPH, 4 layers",
+         .Grid = {.X1 = 33, .Y1 = 20, .Sampling = {{1, 1}, {1, 1}, {1, 1}}},
+         .Layers = 4,
+         .Style = kEph},
+        {.Name = "grey, 3 layers, packet headers in the main header",
+         .Grid = {.X1 = 50, .Y1 = 30},
+         .TileWidth = 16,
+         .TileHeight = 16,
+         .Layers = 3,
+         .Style = kSop | kEph,
+         .Headers = PacketHeaders::MainHeader},
+        {.Name = "colour sampled 2 and 3 across, 2 layers, packet headers in the tile headers",
+         .Grid = {.X0 = 3, .X1 = 50, .Y1 = 30, .Sampling = {{1, 1}, {2, 1}, {3, 1}}},
+         .TileWidth = 16,
+         .TileHeight = 16,
+         .Layers = 2,
+         .Style = kSop | kEph,
+         .Headers = PacketHeaders::TileHeaders},
+        // Three components that are no Y, Cb, Cr of 4:2:2 or 4:2:0: shown as they are.
+        {.Name = "colour, 2nd and 3rd sampled 4 across (4:1:1)",
+         .Grid = {.X1 = 40, .Y1 = 9, .Sampling = {{1, 1}, {4, 1}, {4, 1}}}},
+        {.Name = "colour, all sampled 2 by 2", .Grid = {.X1 = 40, .Y1 = 9, .Sampling = {{2, 2}, {2, 2}, {2, 2}}}},
+        {.Name = "four components, 2nd and 3rd sampled 2 across",
+         .Grid = {.X1 = 40, .Y1 = 9, .Sampling = {{1, 1}, {2, 1}, {2, 1}, {1, 1}}}},
+        {.Name = "(a) grey sampled 5 by 3 at (1, 160) in 5 by 5 tiles of 379 by 161, the first row left out",
+         .Grid = {.X0 = 1, .Y0 = 161, .X1 = 1800, .Y1 = 780, .Sampling = {{5, 3}}},
+         .TileWidth = 379,
+         .TileHeight = 161,
+         .TileY0 = 161,
+         .Resolutions = 6,
+         .RowsLeftOut = 1,
+         .NewOrigins = {1, 160, 0, 0}},
+        {.Name = "(b) grey sampled 2 across, SOP and EPH, 6 layers",
+         .Grid = {.X1 = 96, .Y1 = 64, .Sampling = {{2, 1}}},
+         .Resolutions = 6,
+         .Layers = 6,
+         .Style = kSop | kEph},
+        {.Name = "(b) grey sampled 2 across at x 63, SOP and EPH, 6 layers, the first tile column left out",
+         .Grid = {.X0 = 64, .X1 = 192, .Y1 = 64, .Sampling = {{2, 1}}},
+         .TileWidth = 64,
+         .TileHeight = 64,
+         .TileX0 = 64,
+         .Resolutions = 6,
+         .Layers = 6,
+         .Style = kSop | kEph,
+         .ColumnsLeftOut = 1,
+         .NewOrigins = {63, 0, 0, 0}},
+    };
+    return cases;
+}
+
+// (c): the position-driven progressions, lossy so that the data is short.
+const std::vector<Jpeg2000Case>& SteppedCases() {
+    static const std::vector<Jpeg2000Case> cases = [] {
+        std::vector<Jpeg2000Case> made;
+        for (OPJ_PROG_ORDER order : {OPJ_RPCL, OPJ_PCRL, OPJ_CPRL}) {
+            made.push_back({.Name = "(c) colour sampled 4 by 4, 5 by 4, 5 by 3, EPH, 5 layers, lossy",
+                            .Grid = {.X0 = 173, .Y0 = 169, .X1 = 419, .Y1 = 318, .Sampling = {{4, 4}, {5, 4}, {5, 3}}},
+                            .TileWidth = 168,
+                            .TileHeight = 149,
+                            .TileX0 = 56,
+                            .TileY0 = 25,
+                            .Resolutions = 1,
+                            .Layers = 5,
+                            .Ratio = 20,
+                            .Style = kEph,
+                            .Order = order,
+                            .Precinct = 2,
+                            .CodeBlock = 2});
+        }
+        return made;
+    }();
+    return cases;
+}
+
+TEST(Jpeg2000Reference, EveryLayoutGivesThePixelsOfOpenJpegsOwnDecoding) {
+    std::vector<Jpeg2000Case> cases = LayoutCases();
+    // Every layout in every progression order.
+    for (const Jpeg2000Case& c : LayoutCases()) {
+        for (OPJ_PROG_ORDER order : {OPJ_RLCP, OPJ_RPCL, OPJ_PCRL, OPJ_CPRL}) {
+            cases.push_back(c);
+            cases.back().Order = order;
+        }
+    }
+    for (const Jpeg2000Case& c : SteppedCases()) cases.push_back(c);
+    for (const Jpeg2000Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Name << ", progression " << c.Order);
+        const Bytes j2k = MakeCodestream(c);
+        const ImagePointer reference = OpenJpegDecode(j2k);
+        ASSERT_TRUE(reference) << "OpenJPEG does not read the fixture";
+        const Picture expected = ShownPixels(*reference, 0);
+        const Picture decoded = MustDecodeJpeg2000(j2k);
+        EXPECT_EQ(decoded.Width, expected.Width);
+        EXPECT_EQ(decoded.Height, expected.Height);
+        EXPECT_EQ(decoded.Pixels, expected.Pixels);
+    }
+}
+
+TEST(Jpeg2000Reference, ACodestreamWithoutATileThatHoldsSamplesIsDamaged) {
+    // As (a), with the first tile row holding samples: one row down, 159, which is a multiple of 3.
+    Jpeg2000Case c = LayoutCases()[14];
+    ASSERT_EQ(c.NewOrigins[1], 160u);
+    c.NewOrigins[1] = 159;
+    const Bytes j2k = MakeCodestream(c);
+    Picture decoded;
+    std::string error;
+    EXPECT_FALSE(picture_codecs::DecodeJpeg2000(j2k.data(), j2k.size(), decoded, error));
+    EXPECT_EQ(error, picture_codecs::kDamaged);
+}
+
+// ---- JPEG 2000 Y, Cb, Cr: opj_decompress's colours -------------------------------------------
+
+// A binary PNM (P5 or P6) as opj_decompress writes it: samples of 1 byte, or of 2 (big-endian)
+// above a maximum of 255.
+struct Pnm {
+    std::int64_t Width = 0, Height = 0, Channels = 0, Maximum = 0;
+    std::vector<std::int64_t> Samples;
+};
+
+Pnm ReadPnm(const Bytes& b) {
+    Pnm pnm;
+    std::size_t at = 0;
+    auto number = [&] {
+        while (at < b.size() && (std::isspace(b[at]) || b[at] == '#')) {
+            if (b[at] == '#') {
+                while (at < b.size() && b[at] != '\n') ++at;
+            } else {
+                ++at;
+            }
+        }
+        std::int64_t v = 0;
+        while (at < b.size() && std::isdigit(b[at])) v = v * 10 + (b[at++] - '0');
+        return v;
+    };
+    if (b.size() < 2 || b[0] != 'P' || (b[1] != '5' && b[1] != '6')) return pnm;
+    pnm.Channels = b[1] == '6' ? 3 : 1;
+    at = 2;
+    pnm.Width = number();
+    pnm.Height = number();
+    pnm.Maximum = number();
+    ++at;  // one white space before the samples
+    const std::int64_t count = pnm.Width * pnm.Height * pnm.Channels;
+    const std::size_t bytes = pnm.Maximum > 255 ? 2 : 1;
+    if (b.size() < at + static_cast<std::size_t>(count) * bytes) return {};
+    for (std::int64_t i = 0; i < count; ++i, at += bytes) {
+        pnm.Samples.push_back(bytes == 2 ? (std::int64_t{b[at]} << 8) | b[at + 1] : b[at]);
+    }
+    return pnm;
+}
+
+bool HaveOpjDecompress() { return std::system("command -v opj_decompress >/dev/null 2>&1") == 0; }
+
+// opj_decompress's picture of a codestream, at `reduce` levels below the full resolution, with
+// its other options (-p 8S: every component scaled to 8 bits).
+Pnm OpjDecompress(const Bytes& j2k, int reduce, const std::string& options = "") {
+    fixtures::TempFolder temp;
+    const std::string in = temp.Path("in.j2k");
+    const std::string out = temp.Path("out.ppm");
+    fixtures::WriteFile(in, j2k);
+    const std::string command = "opj_decompress -quiet -i '" + in + "' -o '" + out + "' -r " + std::to_string(reduce) +
+                                " " + options + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return {};
+    return ReadPnm(fixtures::ReadFile(out));
+}
+
+// The 8-bit picture of opj_decompress's samples, each brought to 8 bits as the reader does.
+Picture PnmPicture(const Pnm& pnm, int precision) {
+    Picture picture;
+    picture.Width = pnm.Width;
+    picture.Height = pnm.Height;
+    for (std::int64_t i = 0; i < pnm.Width * pnm.Height; ++i) {
+        const std::int64_t* s = &pnm.Samples[static_cast<std::size_t>(i * pnm.Channels)];
+        picture.Pixels.push_back(PackColor(EightBits(s[0], precision, false), EightBits(s[1], precision, false),
+                                           EightBits(s[2], precision, false)));
+    }
+    return picture;
+}
+
+Jpeg2000Case Ycc(const char* name, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1,
+                 std::uint32_t chromaDown, int precision) {
+    return {.Name = name,
+            .Grid = {.X0 = x0,
+                     .Y0 = y0,
+                     .X1 = x1,
+                     .Y1 = y1,
+                     .Precision = precision,
+                     .Sampling = {{1, 1}, {2, chromaDown}, {2, chromaDown}}}};
+}
+
+TEST(Jpeg2000Reference, SubsampledYCbCrGivesTheColoursOfOpjDecompress) {
+    if (!HaveOpjDecompress()) {
+        GTEST_SKIP() << "opj_decompress (Debian package libopenjp2-tools, see tools/install-deps.sh) is not installed";
+    }
+    std::vector<Jpeg2000Case> cases = {
+        Ycc("4:2:2, 8 bits", 0, 0, 40, 24, 1, 8),
+        Ycc("4:2:0, 8 bits", 0, 0, 40, 24, 2, 8),
+        Ycc("4:2:2, 10 bits", 0, 0, 40, 24, 1, 10),
+        Ycc("4:2:0, 12 bits", 0, 0, 40, 24, 2, 12),
+        Ycc("4:2:0, 4 bits", 0, 0, 40, 24, 2, 4),
+        Ycc("4:2:2, odd size", 0, 0, 41, 23, 1, 8),
+        Ycc("4:2:0, odd size", 0, 0, 41, 23, 2, 8),
+        Ycc("4:2:2, at an odd column", 7, 4, 48, 27, 1, 8),
+        Ycc("4:2:0, at an odd column and row", 7, 5, 48, 28, 2, 8),
+        Ycc("4:2:0, at an odd column and row, odd size", 7, 5, 47, 29, 2, 10),
+        Ycc("4:2:0, at an even column and odd row", 6, 3, 30, 20, 2, 8),
+        Ycc("4:2:0, 3 by 3 at an odd place", 3, 3, 6, 6, 2, 8),
+    };
+    Jpeg2000Case tiled = Ycc("4:2:0 in 16 tiles at a tile grid offset", 8, 6, 70, 50, 2, 8);
+    tiled.TileWidth = 20;
+    tiled.TileHeight = 16;
+    tiled.TileX0 = 4;
+    tiled.TileY0 = 2;
+    cases.push_back(tiled);
+    // Kind (c) of the old refusals as users sent it.
+    // (OpenJPEG's encoder reads past its buffers on several tiles of subsampled components at
+    // an odd column, so the picture starts at x 122 here; the odd start is tried in one tile.)
+    Jpeg2000Case tall = Ycc("4:2:2, 5 by 12416 at x 122 in 97 tiles", 122, 0, 127, 12416, 1, 8);
+    tall.TileWidth = 128;
+    tall.TileHeight = 128;
+    tall.Resolutions = 6;
+    cases.push_back(tall);
+    for (const Jpeg2000Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes j2k = MakeCodestream(c);
+        const Pnm reference = OpjDecompress(j2k, 0);
+        ASSERT_EQ(reference.Channels, 3) << "opj_decompress does not read the fixture";
+        const Picture expected = PnmPicture(reference, c.Grid.Precision);
+        const Picture decoded = MustDecodeJpeg2000(j2k);
+        ASSERT_EQ(decoded.Width, expected.Width);
+        ASSERT_EQ(decoded.Height, expected.Height);
+        EXPECT_EQ(decoded.Pixels, expected.Pixels);
+        // Samples of more than 8 bits: also opj_decompress's own scaling to 8 bits, a shift.
+        if (c.Grid.Precision > 8) {
+            const Pnm eight = OpjDecompress(j2k, 0, "-p 8S");
+            ASSERT_EQ(eight.Maximum, 255);
+            EXPECT_EQ(decoded.Pixels, PnmPicture(eight, 8).Pixels);
+        }
+    }
+}
+
+TEST(Jpeg2000Reference, SubsampledYCbCrReadAtAReducedScaleGivesTheColoursOfOpjDecompressAtThatScale) {
+    if (!HaveOpjDecompress()) {
+        GTEST_SKIP() << "opj_decompress (Debian package libopenjp2-tools, see tools/install-deps.sh) is not installed";
+    }
+    constexpr std::int64_t KiB = 1024;
+    for (std::uint32_t chromaDown : {1u, 2u}) {
+        SCOPED_TRACE(chromaDown == 1 ? "4:2:2" : "4:2:0");
+        Jpeg2000Case c = Ycc("", 5, 3, 517, 390, chromaDown, 8);
+        c.Resolutions = 4;
+        const Bytes j2k = MakeCodestream(c);
+        Picture decoded;
+        std::string error;
+        // Too little memory for the whole picture, enough at half its size.
+        ASSERT_TRUE(picture_codecs::DecodeJpeg2000WithBudget(j2k.data(), j2k.size(), decoded, error,
+                                                             kMaxPicturePixels, 1500 * KiB))
+            << error;
+        ASSERT_EQ(decoded.FileWidth, 512);
+        const int reduce = decoded.Width == 256 ? 1 : 2;
+        ASSERT_EQ(decoded.Width, CeilShift(517, reduce) - CeilShift(5, reduce));
+        const Pnm reference = OpjDecompress(j2k, reduce);
+        ASSERT_EQ(reference.Channels, 3);
+        EXPECT_EQ(decoded.Pixels, PnmPicture(reference, 8).Pixels);
+    }
 }
 
 }  // namespace

@@ -303,26 +303,38 @@ OPJ_BOOL StreamSeek(OPJ_OFF_T position, void* user) {
 
 }  // namespace
 
-Bytes EncodeJpeg2000(std::uint32_t width, std::uint32_t height, int components, int precision,
-                     const Jpeg2000Fill& fill, const Jpeg2000Setup& setup) {
-    std::vector<opj_image_cmptparm_t> parameters(static_cast<std::size_t>(components));
-    for (auto& p : parameters) {
+std::array<std::uint32_t, 2> Jpeg2000ComponentSize(const Jpeg2000Grid& grid, std::size_t c) {
+    const auto ceilDiv = [](std::uint32_t a, std::uint32_t b) { return static_cast<std::uint32_t>((std::uint64_t{a} + b - 1) / b); };
+    const std::uint32_t dx = grid.Sampling[c][0];
+    const std::uint32_t dy = grid.Sampling[c][1];
+    return {ceilDiv(grid.X1, dx) - ceilDiv(grid.X0, dx), ceilDiv(grid.Y1, dy) - ceilDiv(grid.Y0, dy)};
+}
+
+Bytes EncodeJpeg2000(const Jpeg2000Grid& grid, const Jpeg2000Fill& fill, const Jpeg2000Setup& setup) {
+    const std::size_t components = grid.Sampling.size();
+    std::vector<opj_image_cmptparm_t> parameters(components);
+    for (std::size_t c = 0; c < components; ++c) {
+        opj_image_cmptparm_t& p = parameters[c];
         std::memset(&p, 0, sizeof p);
-        p.dx = 1;
-        p.dy = 1;
-        p.w = width;
-        p.h = height;
-        p.prec = static_cast<OPJ_UINT32>(precision);
+        p.dx = grid.Sampling[c][0];
+        p.dy = grid.Sampling[c][1];
+        p.x0 = (grid.X0 + p.dx - 1) / p.dx;
+        p.y0 = (grid.Y0 + p.dy - 1) / p.dy;
+        const std::array<std::uint32_t, 2> size = Jpeg2000ComponentSize(grid, c);
+        p.w = size[0];
+        p.h = size[1];
+        p.prec = static_cast<OPJ_UINT32>(grid.Precision);
         p.sgnd = 0;
     }
+    // A raw codestream records no colour space: this only tells OpenJPEG the kind of picture.
     opj_image_t* image = opj_image_create(static_cast<OPJ_UINT32>(components), parameters.data(),
                                           components == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
     if (image == nullptr) throw std::runtime_error("OpenJPEG could not make the test picture");
-    image->x0 = 0;
-    image->y0 = 0;
-    image->x1 = width;
-    image->y1 = height;
-    for (int c = 0; c < components; ++c) fill(c, image->comps[c].data);
+    image->x0 = grid.X0;
+    image->y0 = grid.Y0;
+    image->x1 = grid.X1;
+    image->y1 = grid.Y1;
+    for (std::size_t c = 0; c < components; ++c) fill(static_cast<int>(c), image->comps[c].data);
     opj_cparameters_t settings;
     opj_set_default_encoder_parameters(&settings);
     settings.tcp_numlayers = 1;
@@ -330,20 +342,164 @@ Bytes EncodeJpeg2000(std::uint32_t width, std::uint32_t height, int components, 
     settings.cp_disto_alloc = 1;
     setup(settings);
     opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
-    opj_setup_encoder(codec, &settings, image);
     GrowingStream sink;
     opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
     opj_stream_set_user_data(stream, &sink, nullptr);
     opj_stream_set_write_function(stream, StreamWrite);
     opj_stream_set_skip_function(stream, StreamSkip);
     opj_stream_set_seek_function(stream, StreamSeek);
-    const bool ok = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
-                    opj_end_compress(codec, stream);
+    const bool ok = opj_setup_encoder(codec, &settings, image) && opj_start_compress(codec, image, stream) &&
+                    opj_encode(codec, stream) && opj_end_compress(codec, stream);
     opj_stream_destroy(stream);
     opj_destroy_codec(codec);
     opj_image_destroy(image);
     if (!ok) throw std::runtime_error("OpenJPEG could not encode the test picture");
     return sink.Data;
+}
+
+Bytes EncodeJpeg2000(std::uint32_t width, std::uint32_t height, int components, int precision,
+                     const Jpeg2000Fill& fill, const Jpeg2000Setup& setup) {
+    Jpeg2000Grid grid;
+    grid.X1 = width;
+    grid.Y1 = height;
+    grid.Precision = precision;
+    grid.Sampling.assign(static_cast<std::size_t>(components), {1, 1});
+    return EncodeJpeg2000(grid, fill, setup);
+}
+
+namespace {
+
+std::uint32_t Get16(const Bytes& b, std::size_t at) {
+    if (at + 2 > b.size()) throw std::runtime_error("codestream cut short");
+    return (std::uint32_t{b[at]} << 8) | b[at + 1];
+}
+
+std::uint32_t Get32(const Bytes& b, std::size_t at) { return (Get16(b, at) << 16) | Get16(b, at + 2); }
+
+void Append16(Bytes& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+// Marker segments of `marker` (PPM or PPT) holding `data`, split where a segment is full;
+// each segment's index counts from `index`.
+void AppendPackedHeaders(Bytes& out, std::uint32_t marker, const Bytes& data, int& index) {
+    constexpr std::size_t kMostPerSegment = 65535 - 3;
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min(kMostPerSegment, data.size() - at);
+        if (index > 255) throw std::runtime_error("too many packed header segments");
+        Append16(out, marker);
+        Append16(out, static_cast<std::uint32_t>(3 + n));
+        out.push_back(static_cast<std::uint8_t>(index++));
+        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                   data.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    } while (at < data.size());
+}
+
+// Position of the next FF `second` pair at or after `from`, or `end`.
+std::size_t FindMarker(const Bytes& b, std::size_t from, std::size_t end, std::uint8_t second) {
+    for (std::size_t i = from; i + 1 < end; ++i) {
+        if (b[i] == 0xFF && b[i + 1] == second) return i;
+    }
+    return end;
+}
+
+}  // namespace
+
+Bytes MovePacketHeaders(const Bytes& j2k, PacketHeaders where) {
+    if (where == PacketHeaders::InPackets) return j2k;
+    // The main header up to the first tile-part.
+    std::size_t at = 2;
+    while (Get16(j2k, at) != 0xFF90) {
+        if (Get16(j2k, at) == 0xFF55) throw std::runtime_error("tile-part lengths (TLM) are not kept up to date");
+        at += 2 + Get16(j2k, at + 2);
+    }
+    const Bytes mainHeader(j2k.begin(), j2k.begin() + static_cast<std::ptrdiff_t>(at));
+    struct TilePart {
+        Bytes Header;   // SOT up to (without) SOD
+        Bytes Packets;  // the packet headers, each with its EPH
+        Bytes Data;     // each packet's SOP and data
+        bool ToTheEnd = false;
+    };
+    std::vector<TilePart> parts;
+    while (at + 2 <= j2k.size() && Get16(j2k, at) == 0xFF90) {
+        TilePart part;
+        const std::uint32_t length = Get32(j2k, at + 6);
+        part.ToTheEnd = length == 0;
+        const std::size_t end = part.ToTheEnd ? j2k.size() - 2 : at + length;  // before EOC
+        std::size_t sod = at + 12;
+        while (Get16(j2k, sod) != 0xFF93) sod += 2 + Get16(j2k, sod + 2);
+        part.Header.assign(j2k.begin() + static_cast<std::ptrdiff_t>(at), j2k.begin() + static_cast<std::ptrdiff_t>(sod));
+        for (std::size_t p = sod + 2; p < end;) {
+            if (Get16(j2k, p) != 0xFF91) throw std::runtime_error("a packet without its SOP marker");
+            const std::size_t eph = FindMarker(j2k, p + 6, end, 0x92);
+            if (eph == end) throw std::runtime_error("a packet header without its EPH marker");
+            const std::size_t next = FindMarker(j2k, eph + 2, end, 0x91);
+            part.Data.insert(part.Data.end(), j2k.begin() + static_cast<std::ptrdiff_t>(p),
+                             j2k.begin() + static_cast<std::ptrdiff_t>(p + 6));
+            part.Packets.insert(part.Packets.end(), j2k.begin() + static_cast<std::ptrdiff_t>(p + 6),
+                                j2k.begin() + static_cast<std::ptrdiff_t>(eph + 2));
+            part.Data.insert(part.Data.end(), j2k.begin() + static_cast<std::ptrdiff_t>(eph + 2),
+                             j2k.begin() + static_cast<std::ptrdiff_t>(next));
+            p = next;
+        }
+        parts.push_back(std::move(part));
+        at = end;
+    }
+    if (parts.empty() || Get16(j2k, at) != 0xFFD9) throw std::runtime_error("not a whole codestream");
+
+    Bytes out = mainHeader;
+    int index = 0;
+    if (where == PacketHeaders::MainHeader) {
+        // Each tile-part's headers after their byte count (Nppm), in the tile-parts' order.
+        Bytes all;
+        for (const TilePart& part : parts) {
+            PutU32BE(all, static_cast<std::uint32_t>(part.Packets.size()));
+            all.insert(all.end(), part.Packets.begin(), part.Packets.end());
+        }
+        AppendPackedHeaders(out, 0xFF60, all, index);
+    }
+    for (const TilePart& part : parts) {
+        const std::size_t start = out.size();
+        out.insert(out.end(), part.Header.begin(), part.Header.end());
+        if (where == PacketHeaders::TileHeaders) {
+            int tileIndex = 0;
+            AppendPackedHeaders(out, 0xFF61, part.Packets, tileIndex);
+        }
+        Append16(out, 0xFF93);
+        out.insert(out.end(), part.Data.begin(), part.Data.end());
+        const std::uint32_t length = part.ToTheEnd ? 0 : static_cast<std::uint32_t>(out.size() - start);
+        for (int i = 0; i < 4; ++i) out[start + 6 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    }
+    Append16(out, 0xFFD9);
+    return out;
+}
+
+Bytes WithTilesLeftOutBefore(Bytes j2k, std::uint32_t columns, std::uint32_t rows, std::uint32_t x0,
+                             std::uint32_t y0, std::uint32_t tileX0, std::uint32_t tileY0) {
+    // SIZ after SOC: Xsiz at 8, XOsiz at 16, YOsiz at 20, XTsiz at 24, XTOsiz at 32, YTOsiz at 36.
+    const std::uint32_t across = (Get32(j2k, 8) - Get32(j2k, 32) + Get32(j2k, 24) - 1) / Get32(j2k, 24);
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) j2k[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    put32(16, x0);
+    put32(20, y0);
+    put32(32, tileX0);
+    put32(36, tileY0);
+    std::size_t at = 2;
+    while (Get16(j2k, at) != 0xFF90) at += 2 + Get16(j2k, at + 2);
+    while (at + 2 <= j2k.size() && Get16(j2k, at) == 0xFF90) {
+        const std::uint32_t t = Get16(j2k, at + 4);
+        const std::uint32_t moved = (t / across + rows) * (across + columns) + t % across + columns;
+        j2k[at + 4] = static_cast<std::uint8_t>(moved >> 8);
+        j2k[at + 5] = static_cast<std::uint8_t>(moved);
+        const std::uint32_t length = Get32(j2k, at + 6);
+        if (length == 0) break;
+        at += length;
+    }
+    return j2k;
 }
 
 Bytes MakeJpeg2000(std::uint32_t width, std::uint32_t height, int components, int precision,
