@@ -538,9 +538,11 @@ bool PacketsFitTheData(const Jp2Layout& layout) {
 // Chooses the decoded components and the smallest resolution reduction within the budget:
 // OpenJPEG's parameters and structures (for every component: leaving one undecoded spares
 // only its samples), its sample planes (int32) at the reduced size, a tile's planes when
-// there are several tiles, the data it copies, and our picture. OpenJPEG refuses a
-// reduction that any component, decoded or not, has not the levels for.
-bool PlanJpeg2000(const Jp2Layout& layout, std::size_t fileSize, std::int64_t budget, Jp2Plan& plan) {
+// there are several tiles, the data it copies (what the tile-parts hold after their SOD: the
+// bytes after the last tile-part, such as padding behind the end marker, are never copied),
+// and our picture. OpenJPEG refuses a reduction that any component, decoded or not, has not
+// the levels for.
+bool PlanJpeg2000(const Jp2Layout& layout, std::int64_t budget, Jp2Plan& plan) {
     const std::size_t components = layout.Components.size();
     bool transform = layout.Transform;
     for (const Jp2Tile& tile : layout.Tiles) transform = transform || tile.Transform;
@@ -558,7 +560,8 @@ bool PlanJpeg2000(const Jp2Layout& layout, std::size_t fileSize, std::int64_t bu
     const std::int64_t perTile =
         kTileParameterBytes + static_cast<std::int64_t>(components) * kTileComponentParameterBytes;
     std::int64_t fixed = static_cast<std::int64_t>(components) * kComponentParameterBytes +
-                         static_cast<std::int64_t>(tiles) * perTile + static_cast<std::int64_t>(fileSize);
+                         static_cast<std::int64_t>(tiles) * perTile;
+    for (const Jp2Tile& tile : layout.Tiles) fixed += static_cast<std::int64_t>(tile.DataBytes);
     std::int64_t largestTile = 0;
     for (std::size_t t = 0; t < tiles; ++t) {
         std::int64_t structures = 0;
@@ -737,7 +740,7 @@ bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Pictur
         return false;
     }
     Jp2Plan plan;
-    if (!PlanJpeg2000(layout, size, memoryBudget, plan)) {
+    if (!PlanJpeg2000(layout, memoryBudget, plan)) {
         error = kOutOfMemory;
         return false;
     }

@@ -183,6 +183,14 @@ std::vector<HostileFile> JpegFiles() {
         {"JPEG 4000x3000 of 2000 MB",
          [](const std::string& p) { hostile::WriteSparseFile(p, FlatJpeg(4000, 3000), 2'000'000'000); },
          kFileTooLarge},
+        // A codestream's last tile-part says how long it is: the padding after it is neither
+        // copied by OpenJPEG nor counted against the budget.
+        {"JPEG 2000 1024x768 padded to 1000 MB",
+         [](const std::string& p) {
+             const std::vector<std::int32_t> grey(1024 * 768, 0x80);
+             hostile::WriteSparseFile(p, fixtures::MakeJpeg2000(1024, 768, 1, 8, grey), 1'000'000'000);
+         },
+         nullptr, {1024, 768}, {512, 383}, kMidGrey, 100 * kMiB},
     };
 }
 
@@ -215,7 +223,11 @@ TEST_P(HostileFiles, AreRefusedOrReadAsTheTableSaysWithinTheirMemoryBound) {
         }
         if (!ok) return std::fprintf(stderr, "refused: %s\n", LastImageError().c_str()), 1;
         if (size != file.File) return 4;
-        if (picture == nullptr || picture->Width != file.Working.Width || picture->Height != file.Working.Height) return 5;
+        if (picture == nullptr || picture->Width != file.Working.Width || picture->Height != file.Working.Height) {
+            return std::fprintf(stderr, "working size %lldx%lld\n", static_cast<long long>(picture ? picture->Width : 0),
+                                static_cast<long long>(picture ? picture->Height : 0)),
+                   5;
+        }
         for (std::uint32_t pixel : picture->Pixels) {
             if (pixel != file.Colour) return std::fprintf(stderr, "pixel %06x\n", pixel), 6;
         }
