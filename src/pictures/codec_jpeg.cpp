@@ -127,6 +127,12 @@ const char* JpegFailure(const JpegReadContext& ctx) {
             return kDamaged;
         case JERR_IMAGE_TOO_BIG:
             return kJpegTooWide;
+        case JERR_EMPTY_IMAGE:
+            // A height of 0 says that a DNL marker after the first scan gives it; a width or a
+            // component count of 0 the format does not allow.
+            return ctx.Info.image_height == 0 && ctx.Info.image_width > 0 && ctx.Info.num_components > 0
+                       ? kJpegHeightAfterData
+                       : kDamaged;
         case JERR_ARITH_NOTIMPL:
             return kJpegArithmetic;
         case JERR_NOT_COMPILED:

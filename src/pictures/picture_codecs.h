@@ -41,6 +41,8 @@ inline constexpr const char* kJpegHierarchical = "is a hierarchical JPEG, which 
 inline constexpr const char* kJpegLs = "is a JPEG-LS picture, which Mosswick cannot read";
 inline constexpr const char* kJpegUnknownColours = "is a JPEG of an unknown colour space, which Mosswick cannot read";
 inline constexpr const char* kJpegTooWide = "is a JPEG wider or taller than 65500 pixels, which Mosswick cannot read";
+inline constexpr const char* kJpegHeightAfterData =
+    "is a JPEG that gives its height after its data (a DNL marker), which Mosswick cannot read";
 // Only from a libjpeg built without these parts (Debian's has them).
 inline constexpr const char* kJpegArithmetic = "is an arithmetic-coded JPEG, which Mosswick cannot read";
 inline constexpr const char* kJpegProgressive = "is a progressive JPEG, which Mosswick cannot read";

@@ -212,6 +212,8 @@ std::vector<Case> HostileCases() {
         {"JPEG with a lossless frame after its own", WithFrameCopy(small, 0xC3, false), pc::kDamaged},
         {"JPEG with a JPEG-LS frame after its own", WithFrameCopy(small, 0xF7, false), pc::kDamaged},
         {"JPEG claiming 65535 by 100", fixtures::JpegClaiming(small, 65535, 100), pc::kJpegTooWide},
+        {"JPEG whose height comes after its data", fixtures::JpegClaiming(small, 16, 0), pc::kJpegHeightAfterData},
+        {"JPEG of width 0", fixtures::JpegClaiming(small, 0, 16), pc::kDamaged},
         {"JPEG claiming 65535 by 65535", fixtures::JpegClaiming(small, 65535, 65535), pc::kTooLarge},
         {"JPEG claiming 60000 by 60000", fixtures::JpegClaiming(small, 60000, 60000), pc::kTooLarge},
         {"arithmetic-coded JPEG",
