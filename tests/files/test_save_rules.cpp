@@ -337,6 +337,74 @@ TEST_F(SaveRules, AnInPlaceCopyThatBreaksOffLosesNothing) {
     EXPECT_EQ(Stat(P("pic.png")).st_nlink, 2u);
 }
 
+// The umask for the life of the guard: the process's, so it is set and given back here (the
+// test programs run apart, one process each).
+class UmaskFor {
+public:
+    explicit UmaskFor(mode_t mask) : before_(umask(mask)) {}
+    ~UmaskFor() { umask(before_); }
+    UmaskFor(const UmaskFor&) = delete;
+    UmaskFor& operator=(const UmaskFor&) = delete;
+
+private:
+    mode_t before_;
+};
+
+// A new file gets what the umask leaves of 0666, as from any other program; a file that is
+// replaced keeps its own permissions, whatever the umask.
+TEST_F(SaveRules, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
+    struct Case {
+        mode_t Umask;
+        mode_t NewMode;
+    };
+    // The last umask leaves the owner only reading: the file is written all the same and ends
+    // read-only.
+    const Case cases[] = {{077, 0600}, {022, 0644}, {027, 0640}, {002, 0664}, {0277, 0400}};
+    for (Command command : kBoth) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(NameOf(command)) + ", umask 0" + std::to_string(c.Umask));
+            const UmaskFor mask(c.Umask);
+            const std::string path = P(FileOf(command));
+            driver::ClearShownDialogs();
+            Save(command, path);
+            EXPECT_TRUE(Notices().empty());
+            EXPECT_EQ(ReadText(path), Expected(command));
+            EXPECT_EQ(Mode(path), c.NewMode);
+            fs::remove(path);
+        }
+    }
+
+    struct Kept {
+        mode_t Umask;
+        mode_t Mode;
+        const char* Why;
+    };
+    const Kept kept[] = {
+        {077, 0640, "the umask takes nothing from a file that exists"},
+        {077, 0666, "nor the others' bits"},
+        {022, 0600, "a private file stays private"},
+        {022, 0751, "execute bits stay"},
+    };
+    for (Command command : kBoth) {
+        for (const Kept& k : kept) {
+            SCOPED_TRACE(std::string(NameOf(command)) + ", " + k.Why);
+            const UmaskFor mask(k.Umask);
+            const std::string path = P(FileOf(command));
+            WriteText(path, "old");
+            ASSERT_EQ(chmod(path.c_str(), k.Mode), 0);
+            const ino_t before = Stat(path).st_ino;
+            driver::ClearShownDialogs();
+            Save(command, path);
+            EXPECT_TRUE(Notices().empty());
+            EXPECT_EQ(ReadText(path), Expected(command));
+            EXPECT_EQ(Mode(path), k.Mode);
+            EXPECT_NE(Stat(path).st_ino, before) << "replaced by a rename, not written in place";
+            EXPECT_EQ(Names(), (std::set<std::string>{"source.png", FileOf(command)})) << "no file is left over";
+            fs::remove(path);
+        }
+    }
+}
+
 // Another user's file that the program may write (by the others' bit) stays theirs. Only
 // the superuser can make such a file; the rename path then hands the owner on, and an
 // in-place copy would keep it as well.
