@@ -5,20 +5,11 @@
 // would on a file system that refuses them.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,90 +19,12 @@
 
 #include "pictures/safe_write.h"
 #include "support/picture_fixtures.h"
+#include "support/system_call_filter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The calls a filter answers: chmod and its kin, chown and its kin, and fsync, which goes to
-// a handler that fails it for folders only.
-enum class Calls { Chmod, Chown, Fsync };
-
-#if defined(__x86_64__)
-constexpr bool kFiltersWork = true;
-
-std::vector<long> NumbersOf(Calls calls) {
-    switch (calls) {
-        case Calls::Chmod: {
-            std::vector<long> numbers{__NR_chmod, __NR_fchmod, __NR_fchmodat};
-#ifdef __NR_fchmodat2
-            numbers.push_back(__NR_fchmodat2);
-#endif
-            return numbers;
-        }
-        case Calls::Chown:
-            return {__NR_chown, __NR_fchown, __NR_lchown, __NR_fchownat};
-        case Calls::Fsync:
-            return {__NR_fsync};
-    }
-    return {};
-}
-
-// What the fsync handler does in the child: the folder flushes fail with this error (0:
-// they pass), a file's flush is done as fdatasync. Both are counted.
-int FolderFlushError = 0;
-volatile sig_atomic_t FolderFlushes = 0;
-volatile sig_atomic_t FileFlushes = 0;
-
-void AnswerFsync(int, siginfo_t*, void* context) {
-    const int saved = errno;
-    greg_t* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
-    const int fd = static_cast<int>(registers[REG_RDI]);
-    struct stat info {};
-    long result = 0;
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        FolderFlushes = FolderFlushes + 1;
-        result = -FolderFlushError;
-    } else {
-        FileFlushes = FileFlushes + 1;
-        result = fdatasync(fd) == 0 ? 0 : -errno;
-    }
-    registers[REG_RAX] = result;
-    errno = saved;
-}
-
-// Installs the filter: `calls` answered with `error`, or fsync through AnswerFsync.
-bool Filter(Calls calls, int error) {
-    if (calls == Calls::Fsync) {
-        struct sigaction action {};
-        action.sa_sigaction = AnswerFsync;
-        action.sa_flags = SA_SIGINFO;
-        if (sigaction(SIGSYS, &action, nullptr) != 0) return false;
-        FolderFlushError = error;
-    }
-    const std::uint32_t answer = calls == Calls::Fsync
-                                     ? SECCOMP_RET_TRAP
-                                     : SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA);
-    std::vector<sock_filter> program{
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-    };
-    for (long number : NumbersOf(calls)) {
-        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(number), 0, 1));
-        program.push_back(BPF_STMT(BPF_RET | BPF_K, answer));
-    }
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
-}
-#else
-constexpr bool kFiltersWork = false;  // the fsync handler reads the registers of x86-64
-bool Filter(Calls, int) { return false; }
-int FolderFlushes = 0;
-int FileFlushes = 0;
-#endif
+using namespace syscalls;
 
 constexpr char kNewContent[] = "the new content";
 
@@ -157,7 +70,9 @@ Outcome WriteFiltered(const std::string& target, Calls calls, int error) {
     close(ends[1]);
     std::string report;
     char buffer[512];
-    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) {
+        report.append(buffer, static_cast<std::size_t>(got));
+    }
     close(ends[0]);
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 77) {
