@@ -1,9 +1,16 @@
 // Load Image with pictures of up to 100 million pixels: a strip loads and is fitted while it
 // is read, and when memory runs out (a child process under a low address-space limit) the
 // load is refused with a notice and the program keeps the picture it had, as for any other
-// refused file.
+// refused file. A conversion that finds no memory for its converted picture keeps the one
+// it had the same way.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "app/ids.h"
 #include "files/files_fixture.h"
 #include "support/hostile_support.h"
 
@@ -84,6 +91,135 @@ TEST_F(HugePictures, RunningOutOfMemoryRefusesTheLoadAndChangesNothing) {
         LoadImage(P(c.Name));
         EXPECT_TRUE(Notices().empty());
         EXPECT_EQ(State.WorkingWidth, 512);
+    }
+}
+
+// The process's own address space limited to `extra` bytes more than it holds now, until the
+// guard ends. A conversion paints its progress, and Qt paints with threads of its own, which
+// a forked child would not have: the conversion runs in this process, and only the soft limit
+// is lowered, so that it can be raised back.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(std::uint64_t extra) {
+        set_ = getrlimit(RLIMIT_AS, &before_) == 0;
+        const rlimit lowered{static_cast<rlim_t>(hostile::AddressSpaceInUse() + extra), before_.rlim_max};
+        set_ = set_ && setrlimit(RLIMIT_AS, &lowered) == 0;
+    }
+    ~AddressSpaceLimit() {
+        if (set_) setrlimit(RLIMIT_AS, &before_);
+    }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+    bool Set() const { return set_; }
+
+private:
+    rlimit before_{};
+    bool set_ = false;
+};
+
+// Every block of 64 KiB the allocator can still give, held, and then every second one given
+// back: the small needs of a conversion are met, but nowhere is there 768 KiB in one piece,
+// whatever blocks earlier work left free. Under an address-space limit, so that the taking
+// ends.
+class SmallPiecesOnly {
+public:
+    SmallPiecesOnly() {
+        held_.reserve(kMostBlocks);
+        while (held_.size() < kMostBlocks) {
+            void* block = std::malloc(kBlock);
+            if (block == nullptr) break;
+            held_.push_back(block);
+        }
+        for (std::size_t i = 0; i < held_.size(); i += 2) {
+            std::free(held_[i]);
+            held_[i] = nullptr;
+        }
+    }
+    ~SmallPiecesOnly() {
+        for (void* block : held_) std::free(block);
+    }
+    SmallPiecesOnly(const SmallPiecesOnly&) = delete;
+    SmallPiecesOnly& operator=(const SmallPiecesOnly&) = delete;
+    bool Exhausted() const { return held_.size() < kMostBlocks; }
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+    static constexpr std::size_t kMostBlocks = 1 << 16;  // 4 GiB
+    std::vector<void*> held_;
+};
+
+// The converted picture of the largest working size is 512 by 384, 768 KiB. A conversion
+// or analysis run once before has grown every table of the engines to that size, so with
+// memory left in small pieces only, the passes run again and the converted picture is what
+// cannot be had. The conversion is refused with the notice, and the program keeps what it had: the
+// earlier converted picture, shown, and the menu that goes with it; or, before any
+// conversion, the placeholder and the greyed save item.
+TEST_F(HugePictures, AConversionWithoutMemoryForItsPictureKeepsTheEarlierOne) {
+    if (hostile::kUnderAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+    using namespace ids;
+    constexpr std::int64_t kVic20 = 3;  // palette items of other colours
+    constexpr std::int64_t kAtariXe = 5;
+    constexpr std::int64_t kAnalysis16 = kAnalysisItems.First;  // 16 dominant colours, analysis only
+    WritePicture(P("photo.png"), fixtures::NoisyPicture(512, 384, 3));
+    LoadImage(P("photo.png"));
+    ASSERT_EQ(State.WorkingWidth, 512);
+    ASSERT_EQ(State.WorkingHeight, 384);
+    RunPasses();  // the menu makes the items that need a picture available
+
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "after a conversion" : "the first conversion");
+        std::vector<std::uint32_t> before;
+        if (earlier) {
+            Choose(kAtariXe);
+            Choose(kStartConversionItem);  // the tables grow to the picture's size
+            Choose(kVic20);
+            Choose(kStartConversionItem);
+            ASSERT_EQ(State.ConvertedPresent, 1);
+            before = GetNativeImageHandle(2)->Pixels;
+        } else {
+            Choose(kAnalysis16);  // the tables grow, and nothing is converted
+            ASSERT_EQ(State.ConvertedPresent, 0);
+        }
+        const driver::ControlInfo view = driver::Control(kConvertedView);
+        Choose(kAtariXe);
+        driver::ClearShownDialogs();
+        {
+            const AddressSpaceLimit limit(8 * kMiB);
+            ASSERT_TRUE(limit.Set());
+            const SmallPiecesOnly pieces;
+            ASSERT_TRUE(pieces.Exhausted());
+            Choose(kStartConversionItem);
+        }
+        RunPasses();  // the menu follows the state
+        const auto notices = Notices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].Title, "Start Conversion");
+        EXPECT_EQ(notices[0].Text, "There is not enough memory for the converted picture.");
+        EXPECT_EQ(driver::WindowTitle(0), "Conversion to Atari XE/XL failed");
+        EXPECT_TRUE(driver::Control(kProgressBar).Hidden);
+        EXPECT_EQ(State.ConvertedPresent, earlier ? 1 : 0);
+        if (earlier) {
+            ASSERT_TRUE(ImageExists(2));
+            EXPECT_EQ(GetNativeImageHandle(2)->Pixels, before) << "the earlier converted picture stays";
+            const driver::ControlInfo after = driver::Control(kConvertedView);
+            EXPECT_FALSE(after.Hidden);
+            EXPECT_EQ(after.ImageId, 2);
+            EXPECT_EQ(std::tie(after.X, after.Y, after.Width, after.Height),
+                      std::tie(view.X, view.Y, view.Width, view.Height));
+        } else {
+            EXPECT_FALSE(ImageExists(2));
+            EXPECT_EQ(driver::Control(kConvertedView).Kind, driver::ControlKind::None);
+        }
+        EXPECT_EQ(driver::MenuItemGreyed(kSaveConvertedImageItem), !earlier);
+        EXPECT_EQ(driver::Control(kConvertedPlaceholder).Hidden, earlier);
+        if (earlier) {
+            SaveImage(P("kept"), 0);
+            const fixtures::Bytes saved = fixtures::ReadFile(P("kept.png"));
+            Picture back;
+            std::string error;
+            ASSERT_TRUE(DecodePicture(saved.data(), saved.size(), back, error)) << error;
+            EXPECT_EQ(back.Pixels, before) << "Save Converted Image writes the earlier picture";
+        }
     }
 }
 
