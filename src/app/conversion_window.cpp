@@ -59,7 +59,14 @@ public:
     void PassColumnDone(Int x) override { ShowPassProgress(label_, x); }
     void EndProgress(const std::string& title) override { EndPassProgress(title); }
     void ShowConvertedImage() override { ::ShowConvertedImage(); }
-    void ConversionFailed(const std::string& message) override { ShowNotice("Start Conversion", message); }
+    void ConversionFailed(const std::string& message) override {
+        // The start of the conversion hid the placeholder; with no converted picture to show
+        // in its place, it comes back.
+        if (State.ConvertedPresent == 0 && ControlExists(kConvertedPlaceholder)) {
+            SetControlHidden(kConvertedPlaceholder, false);
+        }
+        ShowNotice("Start Conversion", message);
+    }
 
 private:
     std::string label_;

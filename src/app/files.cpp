@@ -75,7 +75,11 @@ void SaveWithQuestion(const std::string& typedName, const std::string& extension
         }
     }
     std::string error;
-    if (!WriteFileSafely(target, write, error)) {
+    bool replaced = false;
+    if (WriteFileSafely(target, write, error, &replaced)) return;
+    if (replaced) {
+        ShowNotice("Save not made safe", "The file " + target + " holds the new content, but " + error + ".");
+    } else {
         ShowNotice("Save failed", "Could not write " + target + ": " + error + ".");
     }
 }

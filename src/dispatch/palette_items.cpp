@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "dominant/dominant.h"
@@ -11,6 +13,22 @@
 namespace {
 
 PaletteEngine LastEngine = PaletteEngine::None;
+
+// Runs a conversion or an analysis. A pass that cannot get the memory for its tables stops
+// it there: the progress display ends with `failedTitle`, the display is told, and what only
+// a finished conversion sets (ConvertedImage, ConvertedPresent, PalettePresent) stays as it
+// was.
+template <typename Run>
+void StopWhenMemoryRunsOut(ConversionDisplay* display, const std::string& failedTitle, Run run) {
+    try {
+        run();
+    } catch (const std::bad_alloc&) {
+        if (display != nullptr) {
+            display->EndProgress(failedTitle);
+            display->ConversionFailed("There is not enough memory for the conversion.");
+        }
+    }
+}
 
 void RunEngine(PaletteEngine engine, ConversionDisplay* display) {
     LastEngine = engine;
@@ -221,7 +239,8 @@ void RunPaletteItem(Int id, ConversionDisplay* display) {
         ClearConversionBuffers();
     if (item->Prepare) item->Prepare();
     if (item->Build) item->Build();
-    RunEngine(item->Engine, display);
+    StopWhenMemoryRunsOut(display, "Conversion to " + State.PaletteTitle + " failed",
+                          [&] { RunEngine(item->Engine, display); });
     if (item->Engine == PaletteEngine::RgbBits) State.RgbBitsMode = 0;
 }
 
@@ -242,6 +261,8 @@ void RunAnalysisItem(Int item, ConversionDisplay* display) {
     State.DominantCount = k;
     ClearConversionBuffers();
     BuildDominantCubePalette();
-    if (convert) ConvertToDominantColors(display);
-    else AnalyzeDominantColors(display);
+    StopWhenMemoryRunsOut(display, convert ? "Conversion failed" : "Analysis failed", [&] {
+        if (convert) ConvertToDominantColors(display);
+        else AnalyzeDominantColors(display);
+    });
 }

@@ -35,9 +35,13 @@ void ClearConversionBuffers();
 
 // Builds the palette of one item and runs its engine, showing it on `display`: what Start
 // Conversion does for the checked item. Does nothing for an id outside the palette group.
+// When memory runs out in a pass, the conversion stops with the title "Conversion to <title>
+// failed" and the notice, and the converted picture and its flags stay as they were (as
+// FinishConversion keeps them when the converted picture cannot be had).
 void RunPaletteItem(Int id, ConversionDisplay* display);
 
 // One of the Analysis items 1000..1007: DominantCount, the lattice palette and the analysis
 // (1000, 1004, 1006, 1003) or the conversion to the dominant colours (1001, 1005, 1007, 1002).
-// Does nothing for any other id.
+// Does nothing for any other id. When memory runs out in a pass it stops as RunPaletteItem
+// does, with the title "Analysis failed" or "Conversion failed".
 void RunAnalysisItem(Int item, ConversionDisplay* display);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "pictures/numbers.h"
 #include "pictures/picture.h"
@@ -93,21 +95,55 @@ void KeepLastPixel(const engine::SwappedPixel& pixel) {
     State.BestIndex = 0;
 }
 
+namespace {
+
+// A black picture of `width` by `height`, apart from the numbered images; false when the size
+// is not a picture's or memory runs out.
+bool MakeBlackPicture(Int width, Int height, Picture& picture) {
+    if (width <= 0 || height <= 0 || width > kMaxPicturePixels / height) return false;
+    try {
+        picture.Pixels.assign(static_cast<std::size_t>(width * height), 0u);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    picture.Width = width;
+    picture.Height = height;
+    return true;
+}
+
+}  // namespace
+
 void FinishConversion(const engine::Conversion& conversion, ConversionDisplay* display) {
-    if (display != nullptr) display->EndProgress("Conversion completed to " + State.PaletteTitle);
     const Int width = WorkingColumns();
     const Int height = WorkingRows();
     if (State.CorruptionLevel != 0) {
         State.CorruptionRange = static_cast<Byte>(engine::CorruptionRangeForLevel(State.CorruptionLevel));
     }
-    Picture* picture = CreateBlankImage(kConvertedImage, width, height) ? GetNativeImageHandle(kConvertedImage) : nullptr;
-    if (picture == nullptr) {
-        if (display != nullptr) display->ConversionFailed("There is not enough memory for the converted picture.");
+    // The new picture is made apart and takes the place of ConvertedImage only when it is
+    // complete: without memory for it, the earlier converted picture stays, shown, and
+    // ConvertedPresent stays as it was.
+    Picture picture;
+    bool made = MakeBlackPicture(width, height, picture);
+    if (made) {
+        conversion.Plot(State.OutputPlanes, width, height, [](Int range) { return RandomBetween(0, range); }, picture,
+                        &State.CorruptionDraw);
+        try {
+            SetImage(kConvertedImage, std::move(picture));  // the first one needs a place in the table
+        } catch (const std::bad_alloc&) {
+            made = false;
+        }
+    }
+    if (!made) {
+        if (display != nullptr) {
+            display->EndProgress("Conversion to " + State.PaletteTitle + " failed");
+            display->ConversionFailed("There is not enough memory for the converted picture.");
+        }
         return;
     }
-    conversion.Plot(State.OutputPlanes, width, height, [](Int range) { return RandomBetween(0, range); }, *picture,
-                    &State.CorruptionDraw);
-    if (display != nullptr) display->ShowConvertedImage();
+    if (display != nullptr) {
+        display->EndProgress("Conversion completed to " + State.PaletteTitle);
+        display->ShowConvertedImage();
+    }
     State.ConvertedPresent = 1;
     State.PalettePresent = 1;
 }

@@ -80,7 +80,10 @@ engine::Conversion BeginConversion(ConversionDisplay* display);
 engine::SwappedPixel LastPixel();
 void KeepLastPixel(const engine::SwappedPixel& pixel);
 
-// The common end: the progress display ends with "Conversion completed to " and the title,
-// ConvertedImage is created black at the working size and OutputPlanes plotted into it, the
-// display shows it, and ConvertedPresent and PalettePresent become 1.
+// The common end: a black picture of the working size with OutputPlanes plotted into it
+// becomes ConvertedImage, the progress display ends with "Conversion completed to " and the
+// title, the display shows the picture, and ConvertedPresent and PalettePresent become 1.
+// Without memory for the picture, the progress display ends with "Conversion to <title>
+// failed", the display is told, and ConvertedImage, ConvertedPresent and PalettePresent stay
+// as they were.
 void FinishConversion(const engine::Conversion& conversion, ConversionDisplay* display);

@@ -2,12 +2,14 @@
 #include "pictures/safe_write.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -87,14 +89,23 @@ InPlaceWriter ChosenTargetWriter = nullptr;  // nullptr: WriteAll
 
 InPlaceWriter TargetWriter() { return ChosenTargetWriter != nullptr ? ChosenTargetWriter : WriteAll; }
 
-bool FlushToDisk(const std::string& path, std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || fsync(fd) != 0) {
+// Flushes the names in `folder` to the disk, so that a file renamed into it keeps its new
+// name through a power cut. A file system that keeps no folders of its own to flush answers
+// EINVAL: there is nothing to flush then. A folder the program may write to but not read
+// cannot be opened for the flush; its entries are the file system's to keep.
+bool FlushFolder(const std::string& folder, std::string& error) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EACCES) return true;
         error = Reason(errno);
-        if (fd >= 0) close(fd);
         return false;
     }
+    const int failure = fsync(fd) != 0 && errno != EINVAL ? errno : 0;
     close(fd);
+    if (failure != 0) {
+        error = Reason(failure);
+        return false;
+    }
     return true;
 }
 
@@ -150,19 +161,59 @@ bool CopyInto(const std::string& from, const std::string& to, InPlaceWriter writ
     return true;
 }
 
-// An empty file of our own in `folder`, named after `stem`.
-bool MakeScratchFile(const std::string& folder, const char* stem, std::string& name, std::string& error) {
-    const std::string pattern = (fs::path(folder) / stem).string() + "-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
+// Six letters or digits for a name of our own; the kernel's random bytes, or, should it
+// have none to give, bits of the time and the process and the attempt.
+std::string RandomSuffix(unsigned attempt) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        bits = (static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32) ^ attempt) *
+               0x9E3779B97F4A7C15ull;
+    }
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) {
+        suffix += kLetters[bits % (sizeof kLetters - 1)];
+        bits /= sizeof kLetters - 1;
+    }
+    return suffix;
+}
+
+// A new empty file of our own in `folder`, named after `stem`, made with `mode` less what the
+// umask takes away, as any program makes a file. Its descriptor, or -1 with `error`;
+// `given` receives the permissions it got. The writers open the file by its name, to write
+// and to read it back, so a strict umask that takes the owner's read or write bit away
+// has them lent back here; the caller gives the file its last permissions at the end.
+int CreateScratchFile(const std::string& folder, const char* stem, mode_t mode, std::string& name, mode_t& given,
+                      std::string& error) {
+    const std::string prefix = (fs::path(folder) / stem).string() + "-";
+    int fd = -1;
+    for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        name = prefix + RandomSuffix(attempt);
+        fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         error = "no file can be created in the folder " + Shown(folder) + " (" + Reason(errno) + ")";
-        return false;
+        name.clear();
+        return -1;
     }
-    close(fd);
-    name = buffer.data();
-    return true;
+    struct stat info {};
+    int failure = fstat(fd, &info) != 0 ? errno : 0;
+    given = info.st_mode & 07777;
+    if (failure == 0 && (given & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR) &&
+        fchmod(fd, given | S_IRUSR | S_IWUSR) != 0) {
+        failure = errno;
+    }
+    if (failure != 0) {
+        error = "no file can be made ready in the folder " + Shown(folder) + " (" + Reason(failure) + ")";
+        close(fd);
+        unlink(name.c_str());
+        name.clear();
+        return -1;
+    }
+    return fd;
 }
 
 // Puts the complete `temporary` into `path` in place, with a backup of the old content
@@ -172,8 +223,11 @@ bool ReplaceInPlace(const std::string& path, const std::string& temporary, const
     std::string backup;
     std::string reason;
     bool touched = false;
-    if (!MakeScratchFile(folder, ".mosswick-backup", backup, reason) ||
-        !CopyInto(path, backup, WriteAll, touched, reason)) {
+    mode_t given = 0;
+    // Private to the user while it exists: it holds the old content, whoever may read that.
+    const int fd = CreateScratchFile(folder, ".mosswick-backup", S_IRUSR | S_IWUSR, backup, given, reason);
+    if (fd >= 0) close(fd);
+    if (fd < 0 || !CopyInto(path, backup, WriteAll, touched, reason)) {
         if (!backup.empty()) unlink(backup.c_str());
         unlink(temporary.c_str());
         error = "no backup of the old content could be made: " + reason;
@@ -203,7 +257,8 @@ bool ReplaceInPlace(const std::string& path, const std::string& temporary, const
 }  // namespace
 
 bool WriteFileSafely(const std::string& target, bool (*write)(const std::string& path, std::string& error),
-                     std::string& error) {
+                     std::string& error, bool* replaced) {
+    if (replaced != nullptr) *replaced = false;
     std::string path;
     if (!FollowLinks(target, path, error)) return false;
     // Said of the file or folder at the end of a link, the message names it.
@@ -241,39 +296,77 @@ bool WriteFileSafely(const std::string& target, bool (*write)(const std::string&
         return false;
     }
 
+    // A new file gets the permissions the umask leaves of 0666, as from any other program; a
+    // replacement stays the user's own until it takes the old file's permissions at the end.
     std::string temporary;
-    if (!MakeScratchFile(folder, ".mosswick-save", temporary, error)) return false;
-    if (!write(temporary, error) || !FlushToDisk(temporary, error)) {
+    mode_t given = 0;
+    const int fd = CreateScratchFile(folder, ".mosswick-save", exists ? S_IRUSR | S_IWUSR : 0666, temporary, given,
+                                     error);
+    if (fd < 0) return false;
+    // Whatever fails from here on, the temporary file goes and the old file stays as it was.
+    const auto refuse = [&](const std::string& reason) {
+        error = reason;
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    };
+    if (!write(temporary, error)) return refuse(error);
+    if (fsync(fd) != 0) return refuse(Reason(errno));
+
+    bool inPlace = false;
+    mode_t wanted = given;
+    if (exists && info.st_nlink > 1) {
+        inPlace = true;  // a rename would leave the other names with the old content
+    } else if (exists) {
+        wanted = info.st_mode & 07777;
+        struct stat made {};
+        if (fstat(fd, &made) != 0) return refuse(Reason(errno));
+        // A file of another owner or group keeps them. Where the system does not let the user
+        // give the new file away (EPERM), the old one is written in place instead and keeps
+        // them so; any other failure refuses the save.
+        if (made.st_uid != info.st_uid || made.st_gid != info.st_gid) {
+            const uid_t owner = made.st_uid != info.st_uid ? info.st_uid : static_cast<uid_t>(-1);
+            const gid_t group = made.st_gid != info.st_gid ? info.st_gid : static_cast<gid_t>(-1);
+            if (fchown(fd, owner, group) != 0) {
+                if (errno != EPERM) {
+                    return refuse("the new file cannot be given the old file's owner (" + Reason(errno) + ")");
+                }
+                inPlace = true;
+            }
+        }
+    }
+    if (!inPlace) {
+        // Needed after a strict umask, for a replacement whose permissions differ from the
+        // user's own read and write, and after a change of owner, which drops the set-user
+        // and set-group bits.
+        struct stat made {};
+        if (fstat(fd, &made) != 0) return refuse(Reason(errno));
+        if ((made.st_mode & 07777) != wanted && fchmod(fd, wanted) != 0) {
+            return refuse(std::string("the new file cannot be given ") +
+                          (exists ? "the old file's permissions (" : "its permissions (") + Reason(errno) + ")");
+        }
+    }
+    if (close(fd) != 0) {
+        error = Reason(errno);
         unlink(temporary.c_str());
         return false;
     }
-
-    bool inPlace = false;
-    if (!exists) {
-        chmod(temporary.c_str(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
-    } else if (info.st_nlink > 1) {
-        inPlace = true;  // a rename would leave the other names with the old content
-    } else {
-        struct stat made {};
-        if (stat(temporary.c_str(), &made) != 0) {
-            error = Reason(errno);
-            unlink(temporary.c_str());
-            return false;
-        }
-        // A file of another owner or group keeps them; where that cannot be given to the
-        // new file, the old one is written in place instead.
-        if ((made.st_uid != info.st_uid || made.st_gid != info.st_gid) &&
-            chown(temporary.c_str(), info.st_uid, info.st_gid) != 0) {
-            inPlace = true;
-        } else {
-            chmod(temporary.c_str(), info.st_mode & 07777);
-        }
+    if (inPlace) {
+        const bool copied = ReplaceInPlace(path, temporary, folder, error);
+        if (replaced != nullptr) *replaced = copied;
+        return copied;
     }
-    if (inPlace) return ReplaceInPlace(path, temporary, folder, error);
 
     if (rename(temporary.c_str(), path.c_str()) != 0) {
         error = Reason(errno);
         unlink(temporary.c_str());
+        return false;
+    }
+    if (replaced != nullptr) *replaced = true;
+    std::string reason;
+    if (!FlushFolder(folder, reason)) {
+        error = "the folder " + Shown(folder) + " could not be flushed to the disk (" + reason +
+                "), so a power cut may still undo the save";
         return false;
     }
     return true;

@@ -7,8 +7,8 @@
 
 // Writes `target` through `write`, which fills a temporary file in the target's folder
 // and returns false with a reason on failure. The old content is kept whenever anything
-// fails; `error` then says why, naming the folder or the linked file when they are the
-// reason.
+// fails before the new content is in place (only the last flush of the folder comes after);
+// `error` then says why, naming the folder or the linked file when they are the reason.
 //
 // - A symbolic link is followed, also a dangling one: the file it names is written (and
 //   created when missing), the link stays.
@@ -18,15 +18,24 @@
 //   classes, for every user alike (the superuser, who the system lets through, included):
 //   a file without the applicable write bit is read-only and not replaced; a folder
 //   without it is named as the reason, since the temporary file cannot be made there.
+// - A new file gets the permissions the umask leaves of 0666, as any program gives one.
 // - An ordinary file is replaced atomically: the complete temporary file is flushed to
-//   the disk and renamed over it, with the old file's permissions and owner.
+//   the disk, given the old file's permissions and owner, and renamed over it; then the
+//   folder is flushed too, so that a power cut cannot take the new name back. When the
+//   permissions or the owner cannot be given, the save is refused and the old file stays;
+//   only an owner the user may not give away is kept by an in-place copy (below).
 // - A file with several hard links, or one whose owner the temporary file cannot take
 //   over, keeps its identity: the complete temporary file is copied into it in place,
 //   after a backup copy of its old content was made beside it. A copy that fails midway
 //   writes the backup back; only when that fails too does the backup stay, and `error`
 //   names it.
+// - A folder that cannot be flushed after the rename is a failure too, reported apart: the
+//   new content is in place and cannot be taken back, but the disk has refused to make it
+//   last. `replaced`, when given, tells that case from the others: it says whether the new
+//   content is in place, whatever the function returns.
 [[nodiscard]] bool WriteFileSafely(const std::string& target,
-                                   bool (*write)(const std::string& path, std::string& error), std::string& error);
+                                   bool (*write)(const std::string& path, std::string& error), std::string& error,
+                                   bool* replaced = nullptr);
 
 // What writes the bytes of an in-place copy into a target (the copy, and the copy back of a
 // backup), from the target's first byte on: all `size` bytes of `data` to `fd`, or false with

@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "files/files_fixture.h"
 #include "pictures/safe_write.h"
+#include "support/system_call_filter.h"
 
 namespace {
 
@@ -335,6 +338,141 @@ TEST_F(SaveRules, AnInPlaceCopyThatBreaksOffLosesNothing) {
     EXPECT_EQ(ReadText(P(backup)), old) << "the old content is restorable";
     EXPECT_NE(Notices()[0].Text.find(P(backup)), std::string::npos);
     EXPECT_EQ(Stat(P("pic.png")).st_nlink, 2u);
+}
+
+// The umask for the life of the guard: the process's, so it is set and given back here (the
+// test programs run apart, one process each).
+class UmaskFor {
+public:
+    explicit UmaskFor(mode_t mask) : before_(umask(mask)) {}
+    ~UmaskFor() { umask(before_); }
+    UmaskFor(const UmaskFor&) = delete;
+    UmaskFor& operator=(const UmaskFor&) = delete;
+
+private:
+    mode_t before_;
+};
+
+// A new file gets what the umask leaves of 0666, as from any other program; a file that is
+// replaced keeps its own permissions, whatever the umask.
+TEST_F(SaveRules, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
+    struct Case {
+        mode_t Umask;
+        mode_t NewMode;
+    };
+    // The last umask leaves the owner only reading: the file is written all the same and ends
+    // read-only.
+    const Case cases[] = {{077, 0600}, {022, 0644}, {027, 0640}, {002, 0664}, {0277, 0400}};
+    for (Command command : kBoth) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(NameOf(command)) + ", umask 0" + std::to_string(c.Umask));
+            const UmaskFor mask(c.Umask);
+            const std::string path = P(FileOf(command));
+            driver::ClearShownDialogs();
+            Save(command, path);
+            EXPECT_TRUE(Notices().empty());
+            EXPECT_EQ(ReadText(path), Expected(command));
+            EXPECT_EQ(Mode(path), c.NewMode);
+            fs::remove(path);
+        }
+    }
+
+    struct Kept {
+        mode_t Umask;
+        mode_t Mode;
+        const char* Why;
+    };
+    const Kept kept[] = {
+        {077, 0640, "the umask takes nothing from a file that exists"},
+        {077, 0666, "nor the others' bits"},
+        {022, 0600, "a private file stays private"},
+        {022, 0751, "execute bits stay"},
+    };
+    for (Command command : kBoth) {
+        for (const Kept& k : kept) {
+            SCOPED_TRACE(std::string(NameOf(command)) + ", " + k.Why);
+            const UmaskFor mask(k.Umask);
+            const std::string path = P(FileOf(command));
+            WriteText(path, "old");
+            ASSERT_EQ(chmod(path.c_str(), k.Mode), 0);
+            const ino_t before = Stat(path).st_ino;
+            driver::ClearShownDialogs();
+            Save(command, path);
+            EXPECT_TRUE(Notices().empty());
+            EXPECT_EQ(ReadText(path), Expected(command));
+            EXPECT_EQ(Mode(path), k.Mode);
+            EXPECT_NE(Stat(path).st_ino, before) << "replaced by a rename, not written in place";
+            EXPECT_EQ(Names(), (std::set<std::string>{"source.png", FileOf(command)})) << "no file is left over";
+            fs::remove(path);
+        }
+    }
+}
+
+// Runs `body` in a child process whose `calls` the system answers with `error` (see
+// support/system_call_filter.h): the body's result, 77 when no filter can be installed.
+int InFilteredChild(syscalls::Calls calls, int error, const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (!syscalls::Filter(calls, error)) _exit(77);
+        const int result = body();
+        std::fflush(nullptr);
+        _exit(result);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// What the file system refuses after the content is written reaches the user: permissions
+// that cannot be kept refuse the save and leave the old file; a folder that cannot be
+// flushed after the rename is told apart, since the new content is in place.
+TEST_F(SaveRules, FailuresOfTheFileSystemAfterTheWriteAreShown) {
+    if (!syscalls::kFiltersWork) GTEST_SKIP() << "the filters are written for x86-64";
+    struct Case {
+        const char* Why;
+        syscalls::Calls Calls;
+        int Error;
+        bool NewContent;
+        std::string Title;
+        std::string Text;  // %s: the file
+    };
+    const Case cases[] = {
+        {"permissions refused", syscalls::Calls::Chmod, EPERM, false, "Save failed",
+         "Could not write %s: the new file cannot be given the old file's permissions (Operation not permitted)."},
+        {"the folder's flush failing", syscalls::Calls::Fsync, EIO, true, "Save not made safe",
+         "The file %s holds the new content, but the folder " + folder.Folder().string() +
+             " could not be flushed to the disk (Input/output error), so a power cut may still undo the save."},
+    };
+    for (Command command : kBoth) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(NameOf(command)) + ", " + c.Why);
+            const std::string path = P(FileOf(command));
+            WriteText(path, "old");
+            ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+            std::string text = c.Text;
+            text.replace(text.find("%s"), 2, path);
+            const std::string content = c.NewContent ? Expected(command) : "old";
+            const int result = InFilteredChild(c.Calls, c.Error, [&] {
+                driver::ClearShownDialogs();
+                Save(command, path);
+                const auto notices = Notices();
+                if (notices.size() != 1 || notices[0].Title != c.Title || notices[0].Text != text) {
+                    for (const auto& notice : notices) {
+                        std::fprintf(stderr, "%s: %s\n", notice.Title.c_str(), notice.Text.c_str());
+                    }
+                    return 1;
+                }
+                if (ReadText(path) != content || Mode(path) != 0640) return 2;
+                if (Names() != std::set<std::string>{"source.png", FileOf(command)}) return 3;
+                return 0;
+            });
+            if (result == 77) GTEST_SKIP() << "no seccomp filter can be installed here";
+            EXPECT_EQ(result, 0) << "1: not the one notice, 2: the file, 3: a file left over";
+            fs::remove(path);
+        }
+    }
 }
 
 // Another user's file that the program may write (by the others' bit) stays theirs. Only
