@@ -374,7 +374,7 @@ TEST_F(PictureFiles, BmpVariantsAreRead) {
     const std::uint32_t red = PackColor(255, 0, 0), green = PackColor(0, 255, 0), blue = PackColor(0, 0, 255);
     const std::uint32_t grey = PackColor(90, 90, 90);
     struct Case {
-        const char* Name;
+        std::string Name;
         fixtures::BmpSpec Spec;
         std::int64_t Width, Height;
         std::vector<std::uint32_t> Expected;  // rows from the top
@@ -447,46 +447,34 @@ TEST_F(PictureFiles, BmpVariantsAreRead) {
         s.StoredRows = {{0x00, 0x7C, 0x1F, 0x00}};  // 0x7C00 red, 0x001F blue
         cases.push_back({"16 bit", s, 2, 1, {red, blue}});
     }
-    {
-        // The OS/2 1.x form: a 12-byte header with 16-bit sizes, rows bottom-up, palette
-        // entries of 3 bytes B, G, R.
+    // The OS/2 1.x form: a 12-byte header with 16-bit sizes, rows bottom-up, palette entries
+    // of 3 bytes B, G, R; the short OS/2 2.x form: a 16-byte header of 32-bit sizes, planes
+    // and depth alone, and palette entries of 4 bytes.
+    for (const std::uint32_t headerSize : {12u, 16u}) {
+        const std::string header = ", " + std::to_string(headerSize) + "-byte header";
         fixtures::BmpSpec s;
-        s.HeaderSize = 12;
+        s.HeaderSize = headerSize;
         s.Width = 3;
         s.Height = 2;
         s.StoredRows = {{3, 2, 1, 6, 5, 4, 9, 8, 7}, {0, 0, 255, 0, 255, 0, 255, 0, 0}};
-        cases.push_back({"24 bit, 12-byte header", s, 3, 2,
+        cases.push_back({"24 bit" + header, s, 3, 2,
                          {red, green, blue, PackColor(1, 2, 3), PackColor(4, 5, 6), PackColor(7, 8, 9)}});
         fixtures::BmpSpec p;
-        p.HeaderSize = 12;
+        p.HeaderSize = headerSize;
         p.Width = 5;
         p.Height = 1;
         p.BitsPerPixel = 4;
         p.Palette = {grey, red, green, blue};
         p.StoredRows = {{0x01, 0x23, 0x40}};  // index 4 is past the palette's end: black
-        cases.push_back({"4 bit, 12-byte header", p, 5, 1, {grey, red, green, blue, 0u}});
+        cases.push_back({"4 bit" + header, p, 5, 1, {grey, red, green, blue, 0u}});
     }
     {
-        // The short OS/2 2.x form: a 16-byte header of 32-bit sizes, planes and depth alone,
-        // and palette entries of 4 bytes.
-        fixtures::BmpSpec s;
-        s.HeaderSize = 16;
-        s.Width = 3;
-        s.Height = 2;
-        s.StoredRows = {{3, 2, 1, 6, 5, 4, 9, 8, 7}, {0, 0, 255, 0, 255, 0, 255, 0, 0}};
-        cases.push_back({"24 bit, 16-byte header", s, 3, 2,
-                         {red, green, blue, PackColor(1, 2, 3), PackColor(4, 5, 6), PackColor(7, 8, 9)}});
-        fixtures::BmpSpec p;
-        p.HeaderSize = 16;
-        p.Width = 5;
-        p.Height = 1;
-        p.BitsPerPixel = 4;
-        p.Palette = {grey, red, green, blue};
-        p.StoredRows = {{0x01, 0x23, 0x40}};  // index 4 is past the palette's end: black
-        cases.push_back({"4 bit, 16-byte header", p, 5, 1, {grey, red, green, blue, 0u}});
-        fixtures::BmpSpec l = p;  // the long OS/2 2.x form, laid out as the 40-byte header
+        fixtures::BmpSpec l;  // the long OS/2 2.x form, laid out as the 40-byte header
         l.HeaderSize = 64;
+        l.Width = 5;
+        l.Height = 1;
         l.BitsPerPixel = 8;
+        l.Palette = {grey, red, green, blue};
         l.StoredRows = {{3, 2, 1, 0, 9}};
         cases.push_back({"8 bit, 64-byte header", l, 5, 1, {blue, green, red, grey, 0u}});
     }
