@@ -146,10 +146,13 @@ bool ReadCodingStyle(const std::uint8_t* p, std::size_t length, bool precincts, 
 
 // One COD or COC marker segment (after its length), into the main or a tile's styles. Every
 // component's COC is kept: OpenJPEG builds its structures for every component, decoded or not.
+// A COD gives its style to every component of its header (the main one or the tile's), as
+// OpenJPEG reads it: a COC that came before it in that header no longer counts.
 bool ReadCodingMarker(std::uint32_t marker, const std::uint8_t* p, std::size_t length, std::size_t components,
                       bool& transform, int& layers, int& order, Jp2Coding& cod, std::vector<Jp2Coding>& coc) {
     if (marker == 0xFF52) {  // COD: Scod, progression, layers, transform, SPcod
         if (length < 5) return false;
+        for (Jp2Coding& earlier : coc) earlier.Set = false;
         order = p[1];
         layers = static_cast<int>(Be16(p + 2));
         if (layers == 0 || order > 4) return false;
@@ -255,6 +258,10 @@ Jp2Walk WalkCodestream(const std::uint8_t* data, std::size_t size, std::int64_t 
         if (at + 4 > size) return Jp2Walk::Damaged;
         const std::uint32_t marker = Be16(data + at);
         if (marker == 0xFF90) break;
+        if (marker >= 0xFF30 && marker <= 0xFF3F) {  // a marker without a segment
+            at += 2;
+            continue;
+        }
         const std::size_t length = Be16(data + at + 2);
         if ((marker & 0xFF00) != 0xFF00 || length < 2 || length > size - at - 2) return Jp2Walk::Damaged;
         if ((marker == 0xFF52 || marker == 0xFF53) &&

@@ -392,6 +392,7 @@ struct Jpeg2000Case {
     std::uint32_t ColumnsLeftOut = 0;
     std::uint32_t RowsLeftOut = 0;
     std::array<std::uint32_t, 4> NewOrigins = {};  // x0, y0, tile x0, tile y0
+    Bytes BeforeCod = {};  // put in the main header between SIZ and COD (see fixtures::WithMainHeaderBytes)
 };
 
 // The case's codestream, of noisy samples.
@@ -439,6 +440,7 @@ Bytes MakeCodestream(const Jpeg2000Case& c) {
         j2k = fixtures::WithTilesLeftOutBefore(j2k, c.ColumnsLeftOut, c.RowsLeftOut, c.NewOrigins[0], c.NewOrigins[1],
                                                c.NewOrigins[2], c.NewOrigins[3]);
     }
+    if (!c.BeforeCod.empty()) j2k = fixtures::WithMainHeaderBytes(j2k, c.BeforeCod);
     return fixtures::MovePacketHeaders(j2k, c.Headers);
 }
 
@@ -458,7 +460,11 @@ Picture MustDecodeJpeg2000(const Bytes& j2k) {
 // (c) components sampled by steps that are no powers of two of each other (4 and 5) in the
 //     position-driven progressions, which OpenJPEG walks without landing on some precincts,
 //     whose packets it then neither writes nor reads: a tile's data holds fewer packets than
-//     the tile has precincts.
+//     the tile has precincts;
+// (d) a COC before the COD in the main header: OpenJPEG gives the COD's style to every
+//     component, the COC's component too, and reads the packets of that style (here far fewer
+//     than the COC's 5 levels of 2 by 2 precincts would have);
+// (e) markers without a segment (FF30 to FF3F) in the main header, which OpenJPEG passes over.
 const std::vector<Jpeg2000Case>& LayoutCases() {
     using fixtures::PacketHeaders;
     static const std::vector<Jpeg2000Case> cases = {
@@ -522,6 +528,16 @@ const std::vector<Jpeg2000Case>& LayoutCases() {
          .Style = kSop | kEph,
          .ColumnsLeftOut = 1,
          .NewOrigins = {63, 0, 0, 0}},
+        {.Name = "(d) grey, lossy, a COC of component 0 before the COD",
+         .Grid = {.X1 = 96, .Y1 = 64},
+         .Ratio = 100,
+         // COC: component 0, precincts given; 5 levels, code-blocks of 4 by 4, the 5/3
+         // transform, precincts of 2 by 2 at every resolution.
+         .BeforeCod = {0xFF, 0x53, 0x00, 0x0F, 0x00, 0x01, 0x05, 0x00, 0x00, 0x00, 0x01, 0x11, 0x11, 0x11, 0x11,
+                       0x11, 0x11}},
+        {.Name = "(e) grey, markers FF30 and FF3F in the main header",
+         .Grid = {.X1 = 37, .Y1 = 29},
+         .BeforeCod = {0xFF, 0x30, 0xFF, 0x3F}},
     };
     return cases;
 }

@@ -502,6 +502,15 @@ Bytes WithTilesLeftOutBefore(Bytes j2k, std::uint32_t columns, std::uint32_t row
     return j2k;
 }
 
+Bytes WithMainHeaderBytes(const Bytes& j2k, const Bytes& bytes) {
+    const std::size_t afterSiz = 4 + Get16(j2k, 4);  // SOC, then SIZ and its length
+    if (afterSiz > j2k.size()) throw std::runtime_error("codestream cut short");
+    Bytes out(j2k.begin(), j2k.begin() + static_cast<std::ptrdiff_t>(afterSiz));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    out.insert(out.end(), j2k.begin() + static_cast<std::ptrdiff_t>(afterSiz), j2k.end());
+    return out;
+}
+
 Bytes MakeJpeg2000(std::uint32_t width, std::uint32_t height, int components, int precision,
                    const std::vector<std::int32_t>& samples) {
     const std::size_t plane = static_cast<std::size_t>(width) * height;

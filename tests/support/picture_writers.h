@@ -82,4 +82,8 @@ Bytes MovePacketHeaders(const Bytes& j2k, PacketHeaders where);
 Bytes WithTilesLeftOutBefore(Bytes j2k, std::uint32_t columns, std::uint32_t rows, std::uint32_t x0,
                              std::uint32_t y0, std::uint32_t tileX0, std::uint32_t tileY0);
 
+// The codestream with `bytes` (marker segments, or markers that have none) in its main header
+// right after SIZ, before the coding style (COD) that OpenJPEG's encoder writes next.
+Bytes WithMainHeaderBytes(const Bytes& j2k, const Bytes& bytes);
+
 }  // namespace fixtures
