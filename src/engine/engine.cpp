@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "pictures/numbers.h"
 #include "pictures/picture.h"
+#include "pictures/picture_codecs.h"
 #include "state/state.h"
 
 Int WorkingColumns() { return std::clamp<Int>(State.WorkingWidth, 0, 512); }
@@ -100,15 +102,8 @@ namespace {
 // A black picture of `width` by `height`, apart from the numbered images; false when the size
 // is not a picture's or memory runs out.
 bool MakeBlackPicture(Int width, Int height, Picture& picture) {
-    if (width <= 0 || height <= 0 || width > kMaxPicturePixels / height) return false;
-    try {
-        picture.Pixels.assign(static_cast<std::size_t>(width * height), 0u);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    picture.Width = width;
-    picture.Height = height;
-    return true;
+    std::string error;
+    return PictureSizeWithin(width, height) && picture_codecs::AllocatePicture(picture, width, height, error);
 }
 
 }  // namespace
