@@ -103,17 +103,21 @@ private:
 // bytes of the stream and the position only moves forward through the picture, so the work
 // is bounded by the stream's length and the picture's size. Nothing is written outside the
 // picture: a run past the end of a row is cut there, and the stream ends where it moves
-// past the top, at end of bitmap or where the data ends.
-void DecodeRunLength(StreamBytes& in, bool fourBits, std::int64_t width, std::int64_t height,
-                     std::vector<std::uint8_t>& indices) {
+// past the top, at end of bitmap or where the data ends. False when the data ends before
+// the last row is complete and no end of bitmap came: the stream was cut.
+[[nodiscard]] bool DecodeRunLength(StreamBytes& in, bool fourBits, std::int64_t width, std::int64_t height,
+                                   std::vector<std::uint8_t>& indices) {
     std::int64_t x = 0;    // within 0..width; width: the rest of the row is dropped
     std::int64_t row = 0;  // from the bottom
     // The pixel at the current position, unless the row is full; moves on.
     const auto put = [&](std::uint32_t index) {
         if (x < width) indices[static_cast<std::size_t>(row * width + x++)] = static_cast<std::uint8_t>(index);
     };
+    // Every row written (the position past the top, or at the end of the last row).
+    const auto complete = [&] { return row >= height || (row == height - 1 && x >= width); };
     std::uint8_t first = 0, second = 0;
-    while (row < height && in.Next(first) && in.Next(second)) {
+    while (row < height) {
+        if (!in.Next(first) || !in.Next(second)) return complete();
         if (first != 0) {
             // A run: `first` pixels of the value (for RLE4, of its two nibbles in turn).
             const std::int64_t count = std::min<std::int64_t>(first, width - x);
@@ -124,10 +128,10 @@ void DecodeRunLength(StreamBytes& in, bool fourBits, std::int64_t width, std::in
             x = 0;
             ++row;
         } else if (second == 1) {  // end of bitmap
-            return;
+            return true;
         } else if (second == 2) {  // move right and up
             std::uint8_t dx = 0, dy = 0;
-            if (!in.Next(dx) || !in.Next(dy)) return;
+            if (!in.Next(dx) || !in.Next(dy)) return complete();
             x = std::min<std::int64_t>(x + dx, width);
             row += dy;
         } else {
@@ -136,13 +140,14 @@ void DecodeRunLength(StreamBytes& in, bool fourBits, std::int64_t width, std::in
             std::uint8_t value = 0;
             for (std::uint32_t i = 0; i < second; ++i) {
                 const bool low = fourBits && i % 2 == 1;
-                if (!low && !in.Next(value)) return;
+                if (!low && !in.Next(value)) return complete();
                 put(!fourBits ? value : low ? value & 0x0Fu : value >> 4u);
             }
             const std::uint32_t bytes = fourBits ? (second + 1u) / 2 : second;
-            if (bytes % 2 != 0 && !in.Next(value)) return;
+            if (bytes % 2 != 0 && !in.Next(value)) return complete();
         }
     }
+    return true;
 }
 
 // Reads a run-length picture from `start` to the end of the file and hands it to the sink
@@ -165,8 +170,7 @@ bool ReadRunLength(ByteSource& source, RowSink& sink, std::string& error, std::u
         return false;
     }
     StreamBytes in(source, start, block);
-    DecodeRunLength(in, fourBits, width, height, indices);
-    if (source.Failed()) {
+    if (!DecodeRunLength(in, fourBits, width, height, indices) || source.Failed()) {
         error = kDamaged;
         return false;
     }
