@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -42,17 +43,6 @@ std::string Lowercase(std::string text) {
     return text;
 }
 
-// The picture being written by SaveConvertedImage, and its format.
-ImageFormat PendingFormat = ImageFormatPng;
-
-bool WriteConvertedPicture(const std::string& path, std::string& error) {
-    if (!WriteImageFile(kConvertedImage, path, PendingFormat)) {
-        error = "the file " + LastImageError();
-        return false;
-    }
-    return true;
-}
-
 bool WriteCurrentPalette(const std::string& path, std::string& error) {
     PaletteFileContents contents;
     contents.Count = State.PaletteCount;
@@ -63,10 +53,12 @@ bool WriteCurrentPalette(const std::string& path, std::string& error) {
     return WritePaletteFile(path, contents, error);
 }
 
+// A safe write of one file to `target` (WriteFileSafely's contract).
+using SafeSave = std::function<bool(const std::string& target, std::string& error, bool* replaced)>;
+
 // The common path of both save commands after the dialog: where to write, the question,
 // the safe write and its message.
-void SaveWithQuestion(const std::string& typedName, const std::string& extension,
-                      bool (*write)(const std::string&, std::string&)) {
+void SaveWithQuestion(const std::string& typedName, const std::string& extension, const SafeSave& save) {
     const std::string target = SaveTarget(typedName, extension);
     if (ExistsAsFile(target)) {
         if (!ShowMessageBox("Overwrite file?",
@@ -76,7 +68,7 @@ void SaveWithQuestion(const std::string& typedName, const std::string& extension
     }
     std::string error;
     bool replaced = false;
-    if (WriteFileSafely(target, write, error, &replaced)) return;
+    if (save(target, error, &replaced)) return;
     if (replaced) {
         ShowNotice("Save not made safe", "The file " + target + " holds the new content, but " + error + ".");
     } else {
@@ -135,14 +127,19 @@ void SaveConvertedImage() {
     if (!ImageExists(kConvertedImage)) return;
     static constexpr const char* kExtensions[] = {".png", ".bmp", ".jpg"};
     static constexpr ImageFormat kFormats[] = {ImageFormatPng, ImageFormatBmp, ImageFormatJpeg};
-    PendingFormat = kFormats[filter];
-    SaveWithQuestion(State.LastFilePath, kExtensions[filter], WriteConvertedPicture);
+    const ImageFormat format = kFormats[filter];
+    SaveWithQuestion(State.LastFilePath, kExtensions[filter],
+                     [format](const std::string& target, std::string& error, bool* replaced) {
+                         return WriteImageFileSafely(kConvertedImage, target, format, error, replaced);
+                     });
 }
 
 void SavePaletteFile() {
     State.LastFilePath = ShowSaveFileDialog("SAVE Palette", "", ".TXT");
     if (State.LastFilePath.empty() || State.ImageLoaded != 1) return;
-    SaveWithQuestion(State.LastFilePath, ".txt", WriteCurrentPalette);
+    SaveWithQuestion(State.LastFilePath, ".txt", [](const std::string& target, std::string& error, bool* replaced) {
+        return WriteFileSafely(target, WriteCurrentPalette, error, replaced);
+    });
 }
 
 void LoadPaletteFile() {

@@ -4,7 +4,8 @@
 // the program with no display: loads IN and fits it as Load Image does (aspect ratio kept),
 // applies the given levels, boxes and modes by their state names (ContrastLevel=60,
 // DitheringBox=1, SwapMode=3, GridMode=6, AspectRatioOff=1 ...), converts with the palette
-// item ITEM and writes OUT (PNG, BMP or JPEG by OUT's ending). Links no window system.
+// item ITEM and saves OUT (PNG, BMP or JPEG by OUT's ending) as the window saves a file.
+// Links no window system.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -161,8 +162,16 @@ int main(int argc, char** argv) {
     ImageFormat format = ImageFormatPng;
     if (ending == ".bmp") format = ImageFormatBmp;
     else if (ending == ".jpg" || ending == "jpeg") format = ImageFormatJpeg;
-    if (!WriteImageFile(2, out, format)) {
-        std::fprintf(stderr, "mosswick-convert: %s: %s\n", out.c_str(), LastImageError().c_str());
+    // Saved as the window saves: the old file replaced whole or kept, its permissions and
+    // owner kept, a new one made by the umask.
+    std::string error;
+    bool replaced = false;
+    if (!WriteImageFileSafely(2, out, format, error, &replaced)) {
+        if (replaced) {
+            std::fprintf(stderr, "mosswick-convert: %s holds the new picture, but %s\n", out.c_str(), error.c_str());
+        } else {
+            std::fprintf(stderr, "mosswick-convert: %s: %s\n", out.c_str(), error.c_str());
+        }
         return 1;
     }
     std::printf("%s: %lld entries, %lldx%lld\n", State.PaletteTitle.c_str(), static_cast<long long>(State.PaletteCount),

@@ -98,6 +98,12 @@ void SetImage(std::int64_t id, Picture picture);
 [[nodiscard]] bool LoadEmbeddedImage(std::int64_t id, const std::uint8_t* data, std::size_t size);
 // Writes an image straight to a path. Returns false (LastImageError()) on failure.
 [[nodiscard]] bool WriteImageFile(std::int64_t id, const std::string& path, ImageFormat format);
+// Saves an image to a path as the program saves every file (WriteFileSafely in
+// pictures/safe_write.h: the old file replaced whole or kept, its permissions and owner
+// kept, a new one made by the umask). The picture is encoded before any file is touched.
+// On failure `error` says why, as a phrase ("the file is read-only"); `replaced` as there.
+[[nodiscard]] bool WriteImageFileSafely(std::int64_t id, const std::string& path, ImageFormat format,
+                                        std::string& error, bool* replaced = nullptr);
 const std::string& LastImageError();
 
 // Format registrations; the formats are always built in, these only mark them available.

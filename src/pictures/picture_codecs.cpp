@@ -16,6 +16,8 @@
 #include <mutex>
 #include <new>
 
+#include "pictures/safe_write.h"
+
 namespace picture_codecs {
 
 bool CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t maxPixels, std::string& error) {
@@ -439,15 +441,23 @@ bool LoadEmbeddedImage(std::int64_t id, const std::uint8_t* data, std::size_t si
     return StoreDecoded(id, data, size);
 }
 
-bool WriteImageFile(std::int64_t id, const std::string& path, ImageFormat format) {
+namespace {
+
+// The file of image `id` in `format`, or false with the reason (LastImageError()).
+bool EncodeImage(std::int64_t id, ImageFormat format, std::vector<std::uint8_t>& bytes) {
     const Picture* picture = GetNativeImageHandle(id);
     if (picture == nullptr || !IsWellFormed(*picture)) return Fail("has no picture to write");
-    std::vector<std::uint8_t> bytes;
     std::string error;
     if (!EncodePicture(*picture, format, bytes, error)) {
         ImageError() = error;
         return false;
     }
+    return true;
+}
+
+// Writes `bytes` to `path`, made or cut to nothing first, or false with the reason
+// (LastImageError()).
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     if (path.empty()) return Fail("cannot be created");
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return Fail("cannot be created");
@@ -457,6 +467,30 @@ bool WriteImageFile(std::int64_t id, const std::string& path, ImageFormat format
     if (!written || !flushed || !closed) return Fail("could not be written in full");
     ImageError().clear();
     return true;
+}
+
+}  // namespace
+
+bool WriteImageFile(std::int64_t id, const std::string& path, ImageFormat format) {
+    std::vector<std::uint8_t> bytes;
+    return EncodeImage(id, format, bytes) && WriteBytes(path, bytes);
+}
+
+bool WriteImageFileSafely(std::int64_t id, const std::string& path, ImageFormat format, std::string& error,
+                          bool* replaced) {
+    if (replaced != nullptr) *replaced = false;
+    // Encoded first: a picture that cannot be written touches no file.
+    std::vector<std::uint8_t> bytes;
+    if (!EncodeImage(id, format, bytes)) {
+        error = "the file " + ImageError();
+        return false;
+    }
+    const auto write = [&bytes](const std::string& scratch, std::string& reason) {
+        if (WriteBytes(scratch, bytes)) return true;
+        reason = "the file " + ImageError();
+        return false;
+    };
+    return WriteFileSafely(path, write, error, replaced);
 }
 
 const std::string& LastImageError() { return ImageError(); }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -83,6 +84,26 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+// The id the kernel shows for an owner or group that the user namespace does not map, as
+// the system sets it (65534 when it cannot be read). No call can give a file that id.
+unsigned OverflowId(const char* setting) {
+    std::ifstream file(setting);
+    unsigned id = 65534;
+    if (!(file >> id)) return 65534;
+    return id;
+}
+
+// Whether a failed fchown for `owner` and `group` (-1: left as it is) means that the user may
+// not give the file away: EPERM, as for anybody but the superuser, or EINVAL for an owner or
+// group that the user namespace does not map (Flatpak, rootless containers), which the
+// kernel shows as the overflow id. Any other failure is one of the file system.
+bool MayNotGiveAway(int code, uid_t owner, gid_t group) {
+    if (code == EPERM) return true;
+    if (code != EINVAL) return false;
+    return (owner != static_cast<uid_t>(-1) && owner == OverflowId("/proc/sys/kernel/overflowuid")) ||
+           (group != static_cast<gid_t>(-1) && group == OverflowId("/proc/sys/kernel/overflowgid"));
 }
 
 InPlaceWriter ChosenTargetWriter = nullptr;  // nullptr: WriteAll
@@ -217,7 +238,9 @@ int CreateScratchFile(const std::string& folder, const char* stem, mode_t mode, 
 }
 
 // Puts the complete `temporary` into `path` in place, with a backup of the old content
-// beside it while the copy runs. Removes `temporary` in every case.
+// beside it while the copy runs: the backup is flushed, and the folder with its name, before
+// the first byte of `path` is written over, so that a power cut midway leaves one of the two
+// whole. Removes `temporary` in every case.
 bool ReplaceInPlace(const std::string& path, const std::string& temporary, const std::string& folder,
                     std::string& error) {
     std::string backup;
@@ -227,7 +250,12 @@ bool ReplaceInPlace(const std::string& path, const std::string& temporary, const
     // Private to the user while it exists: it holds the old content, whoever may read that.
     const int fd = CreateScratchFile(folder, ".mosswick-backup", S_IRUSR | S_IWUSR, backup, given, reason);
     if (fd >= 0) close(fd);
-    if (fd < 0 || !CopyInto(path, backup, WriteAll, touched, reason)) {
+    bool made = fd >= 0 && CopyInto(path, backup, WriteAll, touched, reason);
+    if (made && !FlushFolder(folder, reason)) {
+        reason = "the folder " + Shown(folder) + " could not be flushed to the disk (" + reason + ")";
+        made = false;
+    }
+    if (!made) {
         if (!backup.empty()) unlink(backup.c_str());
         unlink(temporary.c_str());
         error = "no backup of the old content could be made: " + reason;
@@ -256,8 +284,7 @@ bool ReplaceInPlace(const std::string& path, const std::string& temporary, const
 
 }  // namespace
 
-bool WriteFileSafely(const std::string& target, bool (*write)(const std::string& path, std::string& error),
-                     std::string& error, bool* replaced) {
+bool WriteFileSafely(const std::string& target, const FileWriter& write, std::string& error, bool* replaced) {
     if (replaced != nullptr) *replaced = false;
     std::string path;
     if (!FollowLinks(target, path, error)) return false;
@@ -322,14 +349,15 @@ bool WriteFileSafely(const std::string& target, bool (*write)(const std::string&
         struct stat made {};
         if (fstat(fd, &made) != 0) return refuse(Reason(errno));
         // A file of another owner or group keeps them. Where the system does not let the user
-        // give the new file away (EPERM), the old one is written in place instead and keeps
-        // them so; any other failure refuses the save.
+        // give the new file away (MayNotGiveAway), the old one is written in place instead and
+        // keeps them so; any other failure refuses the save.
         if (made.st_uid != info.st_uid || made.st_gid != info.st_gid) {
             const uid_t owner = made.st_uid != info.st_uid ? info.st_uid : static_cast<uid_t>(-1);
             const gid_t group = made.st_gid != info.st_gid ? info.st_gid : static_cast<gid_t>(-1);
             if (fchown(fd, owner, group) != 0) {
-                if (errno != EPERM) {
-                    return refuse("the new file cannot be given the old file's owner (" + Reason(errno) + ")");
+                const int failure = errno;
+                if (!MayNotGiveAway(failure, owner, group)) {
+                    return refuse("the new file cannot be given the old file's owner (" + Reason(failure) + ")");
                 }
                 inPlace = true;
             }

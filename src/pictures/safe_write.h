@@ -3,7 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+// What fills a file at `path` (by its name) with the content to save, or returns false with a
+// reason in `error`.
+using FileWriter = std::function<bool(const std::string& path, std::string& error)>;
 
 // Writes `target` through `write`, which fills a temporary file in the target's folder
 // and returns false with a reason on failure. The old content is kept whenever anything
@@ -23,18 +28,21 @@
 //   the disk, given the old file's permissions and owner, and renamed over it; then the
 //   folder is flushed too, so that a power cut cannot take the new name back. When the
 //   permissions or the owner cannot be given, the save is refused and the old file stays;
-//   only an owner the user may not give away is kept by an in-place copy (below).
-// - A file with several hard links, or one whose owner the temporary file cannot take
-//   over, keeps its identity: the complete temporary file is copied into it in place,
-//   after a backup copy of its old content was made beside it. A copy that fails midway
+//   only an owner or group the user may not give away is kept by an in-place copy (below):
+//   one the system refuses to the user (EPERM), or one the user namespace does not map
+//   (EINVAL, the owner or group shown as the overflow id, as under Flatpak or in a rootless
+//   container).
+// - A file with several hard links, or one whose owner or group the temporary file cannot
+//   take over, keeps its identity: the complete temporary file is copied into it in place,
+//   after a backup copy of its old content was made beside it, flushed to the disk with the
+//   folder that names it before the old content is written over. A copy that fails midway
 //   writes the backup back; only when that fails too does the backup stay, and `error`
 //   names it.
 // - A folder that cannot be flushed after the rename is a failure too, reported apart: the
 //   new content is in place and cannot be taken back, but the disk has refused to make it
 //   last. `replaced`, when given, tells that case from the others: it says whether the new
 //   content is in place, whatever the function returns.
-[[nodiscard]] bool WriteFileSafely(const std::string& target,
-                                   bool (*write)(const std::string& path, std::string& error), std::string& error,
+[[nodiscard]] bool WriteFileSafely(const std::string& target, const FileWriter& write, std::string& error,
                                    bool* replaced = nullptr);
 
 // What writes the bytes of an in-place copy into a target (the copy, and the copy back of a

@@ -1,13 +1,17 @@
 // mosswick-convert against the same conversion done here: the file it writes holds the
-// converted picture pixel for pixel, and every refusal ends with an exit code other than 0
-// and no file.
+// converted picture pixel for pixel, every refusal ends with an exit code other than 0
+// and no file, and the file is saved as the window saves one.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,13 +24,25 @@
 
 namespace {
 
-// The tool's exit code, or -1 when it did not exit by itself.
-int RunTool(const std::vector<std::string>& args) {
+// The tool's exit code, or -1 when it did not exit by itself. `errors`, when given, is a
+// file that receives what the tool says on its error output.
+int RunTool(const std::vector<std::string>& args, const std::string& errors = "/dev/null") {
     std::string command = "'" MOSSWICK_CONVERT "'";
     for (const std::string& arg : args) command += " '" + arg + "'";
-    command += " >/dev/null 2>&1";
+    command += " >/dev/null 2>'" + errors + "'";
     const int status = std::system(command.c_str());
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+struct stat Stat(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info;
 }
 
 // Load Image's fit, the boxes as the event loop applies them, and the item with nobody
@@ -134,4 +150,41 @@ TEST_F(ConvertTool, RefusesWithAnExitCodeAndWritesNothing) {
         EXPECT_EQ(RunTool(c.Args), c.Code);
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+}
+
+// The tool saves as the window does (WriteFileSafely): a new file gets what the umask leaves
+// of 0666, an old one is replaced by a new file (a new inode) that keeps its permissions,
+// and a read-only one is refused and stays as it was, whoever runs the tool.
+TEST_F(ConvertTool, SavesAsTheWindowSaves) {
+    const std::string fresh = folder_.Path("fresh.png");
+    const mode_t saved = umask(077);
+    const int made = RunTool({input_, fresh, "203"});
+    umask(saved);
+    ASSERT_EQ(made, 0);
+    EXPECT_EQ(Stat(fresh).st_mode & 07777, 0600u) << "0666 less the umask 077";
+
+    const std::string old = folder_.Path("old.png");
+    fixtures::WriteFile(old, fixtures::Bytes{'o', 'l', 'd'});
+    ASSERT_EQ(chmod(old.c_str(), 0640), 0);
+    const ino_t inode = Stat(old).st_ino;
+    ASSERT_EQ(RunTool({input_, old, "203"}), 0);
+    EXPECT_EQ(Stat(old).st_mode & 07777, 0640u);
+    EXPECT_NE(Stat(old).st_ino, inode) << "replaced by a new file, not cut and written over";
+    EXPECT_EQ(ReadBack(old).Pixels, ReadBack(fresh).Pixels);
+
+    const std::string locked = folder_.Path("locked.png");
+    fixtures::WriteFile(locked, fixtures::Bytes{'o', 'l', 'd'});
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    const std::string errors = folder_.Path("errors.txt");
+    EXPECT_EQ(RunTool({input_, locked, "203"}, errors), 1);
+    EXPECT_EQ(ReadText(errors), "mosswick-convert: " + locked + ": the file is read-only\n");
+    EXPECT_EQ(ReadText(locked), "old");
+    EXPECT_EQ(Stat(locked).st_mode & 07777, 0444u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Folder())) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"errors.txt", "fresh.png", "in.png", "locked.png", "old.png"}))
+        << "no temporary file stays";
 }
