@@ -11,7 +11,7 @@ and the peak memory (/usr/bin/time) and the program's message per file.
 Every file is made here from first principles with the Python standard library alone:
 PNG through zlib, BMP byte by byte, JPEG with one-code Huffman tables (a flat picture is a
 few bits a block), JPEG 2000 codestreams whose packets are all empty (a flat picture).
-The 2,000 MB file is sparse: it costs no disk.
+The 2,000 MB file is sparse: it costs no disk; the 200 MB codestream is written in pieces.
 """
 import os
 import struct
@@ -205,6 +205,63 @@ def j2k_empty(width, height, components, levels=5, tile=None):
             tile_part + b"\xff\xd9")
 
 
+def j2k_segment(marker, body):
+    return struct.pack(">HH", marker, len(body) + 2) + body
+
+
+def j2k_flat(width, height, components, layers=1, levels=5, top_precinct_log=15):
+    """(main header, tile-part) of a raw codestream of one tile whose packets are all empty, in
+    LRCP order: a flat mid-grey picture. The first component's precincts at its full resolution
+    are 2^top_precinct_log samples a side (15: the default, one precinct)."""
+    siz = struct.pack(">HIIIIIIIIH", 0, width, height, 0, 0, width, height, 0, 0, components)
+    siz += bytes([7, 1, 1]) * components
+    spcod = bytes([levels, 4, 4, 0, 1])
+    head = (b"\xff\x4f" + j2k_segment(0xFF51, siz) +
+            j2k_segment(0xFF52, bytes([0, 0]) + struct.pack(">H", layers) + bytes([0]) + spcod))
+    if top_precinct_log != 15:
+        logs = bytes([0xFF] * levels + [top_precinct_log * 0x11])
+        head += j2k_segment(0xFF53, bytes([0, 1]) + spcod + logs)
+    head += j2k_segment(0xFF5C, bytes([0x40, 8 << 3]) + bytes([9 << 3, 9 << 3, 10 << 3]) * levels)
+    # A packet for every precinct of every resolution of every component, in every layer.
+    packets = 0
+    for c in range(components):
+        for r in range(levels + 1):
+            log = top_precinct_log if c == 0 and r == levels else 15
+            rw = -(-width // (1 << (levels - r)))
+            rh = -(-height // (1 << (levels - r)))
+            packets += (-(-rw // (1 << log))) * (-(-rh // (1 << log)))
+    data = b"\x00" * (packets * layers)  # a zero bit: an empty packet, padded to a byte
+    tile_part = b"\xff\x90" + struct.pack(">HHIBB", 10, 0, 14 + len(data), 0, 1) + b"\xff\x93" + data
+    return head, tile_part
+
+
+def j2k_empty_layers(width=128, height=64, components=20, layers=550, levels=32, top_precinct_log=1):
+    """Many quality layers of empty packets over many resolutions and components, a byte each.
+    OpenJPEG keeps a table of which packets it has read: two bytes for each layer (plus one),
+    resolution, component and precinct of the resolution with the most (here the first
+    component's full resolution, 2048 precincts of 2 by 2). A component's row of the table is
+    then 4 KiB, and each other packet lands on a page of its own: some 2.7 MB of table a layer
+    for 2,708 bytes of data. The defaults: 1.5 MB of codestream, 1.4 GiB of table."""
+    head, tile_part = j2k_flat(width, height, components, layers, levels, top_precinct_log)
+    return head + tile_part + b"\xff\xd9"
+
+
+def j2k_many_markers(count=50000000, marker=0xFF64):
+    """Pieces of a raw codestream of a flat 64x64 RGB picture with `count` empty marker
+    segments (4 bytes each; COM by default) in its main header. OpenJPEG keeps a record of
+    24 bytes for each marker segment of the main header it reads: 50 million of them, a
+    200 MB codestream, make 1.2 GB."""
+    head, tile_part = j2k_flat(64, 64, 3)
+    yield head
+    one = j2k_segment(marker, b"")
+    piece = one * 262144
+    while count > 0:
+        n = min(count, 262144)
+        yield piece if n == 262144 else one * n
+        count -= n
+    yield tile_part + b"\xff\xd9"
+
+
 # ---- the set -----------------------------------------------------------------------------
 
 
@@ -213,6 +270,12 @@ def hostile_set():
     return [
         ("j2k-10000x10000-1024-components.jpg", "raw JPEG 2000 codestream claiming 10000x10000 with 1024 components",
          lambda: j2k_empty(10000, 10000, 1024)),
+        ("j2k-550-empty-layers.jpg",
+         "JPEG 2000 codestream of 550 layers of empty packets, 33 resolutions, 20 components (1.5 MB)",
+         j2k_empty_layers),
+        ("j2k-50000000-comments.jpg",
+         "JPEG 2000 codestream with 50,000,000 empty COM segments in its main header (200 MB)",
+         j2k_many_markers),
         ("progressive-20000-scans.jpg", "progressive JPEG with 20,000 repeated scans",
          lambda: jpeg_progressive(1024, 1024, 20000)),
         ("progressive-2000-scans.jpg", "progressive JPEG with 2,000 repeated scans",
@@ -248,7 +311,10 @@ def make(folder):
                 f.truncate(2000 * 1000 * 1000)
         else:
             with open(path, "wb") as f:
-                f.write(build())
+                made_bytes = build()
+                # Bytes, or pieces of a file too large to make at once.
+                for piece in [made_bytes] if isinstance(made_bytes, bytes) else made_bytes:
+                    f.write(piece)
         made.append((path, what))
     return made
 

@@ -250,6 +250,43 @@ INSTANTIATE_TEST_SUITE_P(Png, HostileFiles, testing::ValuesIn(PngFiles()), TestN
 INSTANTIATE_TEST_SUITE_P(Bmp, HostileFiles, testing::ValuesIn(BmpFiles()), TestName);
 INSTANTIATE_TEST_SUITE_P(Jpeg, HostileFiles, testing::ValuesIn(JpegFiles()), TestName);
 
+// The JPEG 2000 codestreams of support/hostile_support.h in small forms: OpenJPEG reads them
+// whole to their flat mid-grey picture, so their packets and segments are as the reader's
+// walk and OpenJPEG count them, and their large forms (550 layers, 50 million segments) hold
+// nothing else that could refuse them before OpenJPEG's tables grow.
+TEST(HostileJpeg2000, SmallFormsOfTheGeneratorsReadAsFlatPictures) {
+    fixtures::TempFolder temp;
+    const std::string path = temp.Path("markers");
+    hostile::WriteJpeg2000ManyMarkers(path, 1000);
+    if (HasFatalFailure()) return;
+    struct Form {
+        const char* Name;
+        hostile::Bytes Bytes;
+        std::int64_t Width, Height;
+    };
+    const Form forms[] = {
+        {"3 layers of 20 components of 33 resolutions", hostile::Jpeg2000EmptyLayers({.Layers = 3}), 128, 64},
+        {"one layer of 3 components, precincts of 4 by 4", hostile::Jpeg2000EmptyLayers({.Width = 100, .Height = 75,
+                                                                                       .Components = 3, .Layers = 1,
+                                                                                       .Levels = 4, .PrecinctLog = 2}),
+         100, 75},
+        {"1000 COM segments", fixtures::ReadFile(path), 64, 64},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.Name);
+        Picture picture;
+        std::string error;
+        ASSERT_TRUE(DecodePicture(form.Bytes.data(), form.Bytes.size(), picture, error)) << error;
+        EXPECT_EQ(picture.Width, form.Width);
+        EXPECT_EQ(picture.Height, form.Height);
+        EXPECT_EQ(picture.Pixels, std::vector<std::uint32_t>(picture.Pixels.size(), kMidGrey));
+    }
+    // The segments, and no more, beside the codestream without them.
+    const hostile::Bytes bare = hostile::Jpeg2000EmptyLayers(
+        {.Width = 64, .Height = 64, .Components = 3, .Layers = 1, .Levels = 5, .PrecinctLog = 15});
+    EXPECT_EQ(forms[2].Bytes.size(), bare.size() + 1000 * 4);
+}
+
 // A mapped file that shrinks while it is read: the pages it lost read as zeros instead of
 // ending the program with SIGBUS, and the read is refused as not read in full. A SIGBUS of
 // another mapping still ends the program. Each in a child, where a signal is its result.

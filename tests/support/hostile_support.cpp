@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 
 namespace hostile {
@@ -66,7 +67,121 @@ private:
     Bytes out_;
 };
 
+void PutBe16(Bytes& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void PutBe32(Bytes& out, std::uint32_t v) {
+    PutBe16(out, v >> 16);
+    PutBe16(out, v & 0xFFFF);
+}
+
+void PutSegment(Bytes& out, std::uint32_t marker, const Bytes& body) {
+    PutBe16(out, marker);
+    PutBe16(out, static_cast<std::uint32_t>(body.size() + 2));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+std::uint64_t CeilShift(std::uint64_t a, int n) { return (a + (std::uint64_t{1} << n) - 1) >> n; }
+
+// A codestream of empty packets as its main header (SOC to the first tile-part) and its one
+// tile-part, without the end marker.
+struct Jpeg2000Parts {
+    Bytes MainHeader;
+    Bytes TilePart;
+};
+
+Jpeg2000Parts EmptyJpeg2000(const Jpeg2000EmptyLayersSpec& spec) {
+    Jpeg2000Parts parts;
+    Bytes& head = parts.MainHeader;
+    head = {0xFF, 0x4F};
+    // SIZ: the picture and its one tile from (0, 0), 8-bit unsigned components.
+    Bytes siz;
+    PutBe16(siz, 0);
+    for (std::uint32_t v : {spec.Width, spec.Height, 0u, 0u, spec.Width, spec.Height, 0u, 0u}) PutBe32(siz, v);
+    PutBe16(siz, static_cast<std::uint32_t>(spec.Components));
+    for (int c = 0; c < spec.Components; ++c) siz.insert(siz.end(), {7, 1, 1});
+    PutSegment(head, 0xFF51, siz);
+    // COD: LRCP, the layers, no colour transform; levels, 64 by 64 code-blocks, reversible.
+    const Bytes style = {static_cast<std::uint8_t>(spec.Levels), 4, 4, 0, 1};
+    Bytes cod = {0, 0};
+    PutBe16(cod, static_cast<std::uint32_t>(spec.Layers));
+    cod.push_back(0);
+    cod.insert(cod.end(), style.begin(), style.end());
+    PutSegment(head, 0xFF52, cod);
+    if (spec.PrecinctLog != 15) {  // COC of the first component, with precinct sizes
+        Bytes coc = {0, 1};
+        coc.insert(coc.end(), style.begin(), style.end());
+        coc.insert(coc.end(), static_cast<std::size_t>(spec.Levels), 0xFF);
+        coc.push_back(static_cast<std::uint8_t>(spec.PrecinctLog * 0x11));
+        PutSegment(head, 0xFF53, coc);
+    }
+    // QCD: no quantisation, one guard bit; an exponent for each band.
+    Bytes qcd = {0x40, 8 << 3};
+    for (int level = 0; level < spec.Levels; ++level) qcd.insert(qcd.end(), {9 << 3, 9 << 3, 10 << 3});
+    PutSegment(head, 0xFF5C, qcd);
+
+    // A packet for every precinct of every resolution of every component, in every layer.
+    std::uint64_t packets = 0;
+    for (int c = 0; c < spec.Components; ++c) {
+        for (int r = 0; r <= spec.Levels; ++r) {
+            const int log = c == 0 && r == spec.Levels ? spec.PrecinctLog : 15;
+            packets += CeilShift(CeilShift(spec.Width, spec.Levels - r), log) *
+                       CeilShift(CeilShift(spec.Height, spec.Levels - r), log);
+        }
+    }
+    const std::uint64_t dataBytes = packets * static_cast<std::uint64_t>(spec.Layers);
+    Bytes& tile = parts.TilePart;
+    PutBe16(tile, 0xFF90);  // SOT: tile 0, the tile-part's length, tile-part 0 of 1
+    PutBe16(tile, 10);
+    PutBe16(tile, 0);
+    PutBe32(tile, static_cast<std::uint32_t>(14 + dataBytes));
+    tile.insert(tile.end(), {0, 1});
+    PutBe16(tile, 0xFF93);  // SOD, then a zero byte for each packet: a zero bit, empty
+    tile.insert(tile.end(), static_cast<std::size_t>(dataBytes), 0);
+    return parts;
+}
+
 }  // namespace
+
+Bytes Jpeg2000EmptyLayers(const Jpeg2000EmptyLayersSpec& spec) {
+    Jpeg2000Parts parts = EmptyJpeg2000(spec);
+    Bytes out = std::move(parts.MainHeader);
+    out.insert(out.end(), parts.TilePart.begin(), parts.TilePart.end());
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+void WriteJpeg2000ManyMarkers(const std::string& path, std::uint64_t count, std::uint16_t marker) {
+    Jpeg2000EmptyLayersSpec spec;
+    spec.Width = 64;
+    spec.Height = 64;
+    spec.Components = 3;
+    spec.Layers = 1;
+    spec.Levels = 5;
+    spec.PrecinctLog = 15;
+    const Jpeg2000Parts parts = EmptyJpeg2000(spec);
+    std::ofstream file(path, std::ios::binary);
+    const auto put = [&file](const std::uint8_t* bytes, std::uint64_t size) {
+        file.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    };
+    put(parts.MainHeader.data(), parts.MainHeader.size());
+    // A megabyte of segments at a time.
+    const std::uint8_t one[4] = {static_cast<std::uint8_t>(marker >> 8), static_cast<std::uint8_t>(marker), 0, 2};
+    constexpr std::uint64_t kPerPiece = 1 << 18;
+    Bytes piece;
+    for (std::uint64_t i = 0; i < std::min(count, kPerPiece); ++i) piece.insert(piece.end(), one, one + 4);
+    for (std::uint64_t left = count; left > 0;) {
+        const std::uint64_t n = std::min(left, kPerPiece);
+        put(piece.data(), n * 4);
+        left -= n;
+    }
+    put(parts.TilePart.data(), parts.TilePart.size());
+    const std::uint8_t end[2] = {0xFF, 0xD9};
+    put(end, 2);
+    ASSERT_TRUE(file.flush()) << path;
+}
 
 Bytes FlatPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType, std::uint64_t sampleBytes,
               bool interlaced) {
