@@ -776,6 +776,63 @@ TEST(Jpeg2000Reference, SubsampledYCbCrGivesTheColoursOfOpjDecompress) {
     }
 }
 
+// Y, Cb, Cr at every subsampling the reader takes (4:2:0, 4:2:2, 4:1:1, 4:1:0) and at every
+// parity of the origin: no pixel is without chroma. A flat picture (grey, and a colour) is one
+// colour everywhere, edges included (the colour worked through the matrix: Y 100, Cb 90, Cr
+// 170 is red 100 + (int)(1.402 * 42) = 158, green 100 - (int)(0.344 * -38 + 0.714 * 42) =
+// 100 - (int)16.916 = 84, blue 100 + (int)(1.772 * -38) = 100 - 67 = 33); a noisy one is OpenJPEG's planes shown by ShownPixels.
+TEST(Jpeg2000Reference, YCbCrAtEverySubsamplingAndOriginGivesEveryPixelTheChromaOfItsCell) {
+    const std::array<std::uint32_t, 2> subsamplings[] = {{2, 2}, {2, 1}, {4, 1}, {4, 2}};
+    const std::array<std::uint32_t, 2> origins[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {3, 2}};
+    struct Flat {
+        OPJ_INT32 Y, Cb, Cr;
+        std::uint32_t Colour;
+    };
+    const Flat flats[] = {{100, 128, 128, PackColor(100, 100, 100)}, {100, 90, 170, PackColor(158, 84, 33)}};
+    for (const auto& sampling : subsamplings) {
+        for (const auto& origin : origins) {
+            SCOPED_TRACE(testing::Message() << "chroma sampled " << sampling[0] << " by " << sampling[1] << " at "
+                                            << origin[0] << ", " << origin[1]);
+            const fixtures::Jpeg2000Grid grid = {.X0 = origin[0],
+                                                 .Y0 = origin[1],
+                                                 .X1 = origin[0] + 13,
+                                                 .Y1 = origin[1] + 7,
+                                                 .Sampling = {{1, 1}, sampling, sampling}};
+            const auto lossless = [](opj_cparameters_t& settings) {
+                settings.numresolution = 2;
+                settings.tcp_mct = 0;
+            };
+            for (const Flat& flat : flats) {
+                const Bytes j2k = fixtures::EncodeJpeg2000(
+                    grid,
+                    [&](int c, OPJ_INT32* samples) {
+                        const auto size = fixtures::Jpeg2000ComponentSize(grid, static_cast<std::size_t>(c));
+                        std::fill(samples, samples + std::size_t{size[0]} * size[1],
+                                  c == 0 ? flat.Y : (c == 1 ? flat.Cb : flat.Cr));
+                    },
+                    lossless);
+                const Picture decoded = MustDecodeJpeg2000(j2k);
+                ASSERT_EQ(decoded.Width, 13);
+                ASSERT_EQ(decoded.Height, 7);
+                EXPECT_EQ(decoded.Pixels, std::vector<std::uint32_t>(13 * 7, flat.Colour));
+            }
+            std::mt19937 random(origin[0] * 5 + origin[1] + sampling[0] * 17 + sampling[1]);
+            const Bytes noisy = fixtures::EncodeJpeg2000(
+                grid,
+                [&](int c, OPJ_INT32* samples) {
+                    const auto size = fixtures::Jpeg2000ComponentSize(grid, static_cast<std::size_t>(c));
+                    for (std::size_t i = 0; i < std::size_t{size[0]} * size[1]; ++i) {
+                        samples[i] = static_cast<OPJ_INT32>(random() % 256);
+                    }
+                },
+                lossless);
+            const ImagePointer planes = OpenJpegDecode(noisy);
+            ASSERT_TRUE(planes);
+            EXPECT_EQ(MustDecodeJpeg2000(noisy).Pixels, ShownPixels(*planes, 0).Pixels);
+        }
+    }
+}
+
 // At a reduced scale: opj_decompress's colours where the picture starts at the grid's origin
 // (even at every scale), OpenJPEG's planes of that scale shown by the same rule elsewhere.
 TEST(Jpeg2000Reference, SubsampledYCbCrReadAtAReducedScaleGivesTheColoursOfOpjDecompressAtThatScale) {
