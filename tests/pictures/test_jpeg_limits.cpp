@@ -261,6 +261,19 @@ std::vector<Case> HostileCases() {
          fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(tinyPrecincts), 4000, 4000, 4000, 4000),
          pc::kOutOfMemory},
         {"JPEG 2000 of 38-bit samples", WithPrecision(rgb, 38), pc::kJpeg2000TooPrecise},
+        // A boxed file: the signature box, a file type box, and the codestream in its box.
+        {"boxed JPEG 2000 file (.jp2)",
+         [&] {
+             Bytes b = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A,
+                        0, 0, 0, 20, 'f', 't', 'y', 'p', 'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '};
+             const std::uint32_t box = static_cast<std::uint32_t>(rgb.size() + 8);
+             b.insert(b.end(), {static_cast<std::uint8_t>(box >> 24), static_cast<std::uint8_t>(box >> 16),
+                                static_cast<std::uint8_t>(box >> 8), static_cast<std::uint8_t>(box), 'j', 'p', '2',
+                                'c'});
+             b.insert(b.end(), rgb.begin(), rgb.end());
+             return b;
+         }(),
+         pc::kJpeg2000Boxed},
         // The data of a 64 by 64 picture under a header of 6000 by 6000 in one tile. Its packets
         // were once counted and found too few (damaged); OpenJPEG, strict as it is, reads the
         // tile's packets to the end of its data and leaves the rest of the tile without
