@@ -93,20 +93,13 @@ pid_t StartReader(const std::string& program, int file, int picture, int record,
 
 // The child's record, read to the pipe's end; false when it sent none, or more.
 bool ReadRecord(int fd, jpeg2000::Record& record) {
-    char buffer[sizeof record + 1];
+    char buffer[sizeof record + 64];
     std::size_t got = 0;
     for (;;) {
-        const ssize_t n = read(fd, buffer + got, sizeof buffer - got);
+        const ssize_t n = read(fd, buffer + std::min(got, sizeof record), sizeof buffer - std::min(got, sizeof record));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-        if (got == sizeof buffer) {  // more than a record: read on to the end all the same
-            got = sizeof record + 1;
-            char rest[256];
-            while (read(fd, rest, sizeof rest) > 0 || errno == EINTR) {
-            }
-            break;
-        }
+        got += static_cast<std::size_t>(n);  // past a record, read on to the end all the same
     }
     if (got != sizeof record) return false;
     std::memcpy(&record, buffer, sizeof record);

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,8 +79,8 @@ using namespace picture_codecs;
 class DescriptorSource final : public ByteSource {
 public:
     explicit DescriptorSource(int fd) : fd_(fd) {
-        const off_t end = lseek(fd_, 0, SEEK_END);
-        size_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+        struct stat info {};
+        size_ = fstat(fd_, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     }
     std::uint64_t Size() const override { return size_; }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
@@ -145,6 +146,8 @@ std::int64_t AddressSpaceInUse() {
 
 bool LimitAddressSpace(std::int64_t budget) {
 #ifdef MOSSWICK_READER_WITHOUT_LIMIT
+    // A sanitizer build (CMakeLists.txt): AddressSanitizer reserves terabytes of address space
+    // for its shadow memory and cannot run under a limit on it, so the reader runs without.
     (void)budget;
     return true;
 #else

@@ -63,8 +63,8 @@ inline constexpr const char* kJpeg2000ReaderMissing =
 // memory is freed; for a JPEG 2000 file the kernel holds the reader process to it). With the 110 MB of the largest resize and the
 // program itself (some tens of megabytes), a read stays under 1 GiB. It is no smaller:
 // a PNG whose two rows take up to 800 MiB (16-bit RGBA 52 million pixels wide) is read.
-// A JPEG or JPEG 2000 file that cannot be mapped is read into memory, and its bytes are
-// taken from this budget.
+// A JPEG file that cannot be mapped is read into memory, and its bytes are taken from this
+// budget. The reader program of JPEG 2000 files may take it beyond what it starts with.
 inline constexpr std::int64_t kDecodeMemoryBudget = std::int64_t{800} << 20;
 
 // No file Mosswick could accept is larger: the largest picture is 100 million pixels, and
