@@ -1,6 +1,8 @@
 // JPEG 2000 codestream reader: the input follows the SOC and SIZ markers FF 4F FF 51.
-// Decoded with the program's own pixel limit and memory budget: the reader must keep to
-// its budget whatever a header claims, and the fuzzer is to find where it does not.
+// Decoded from memory in the fuzzer's own process, with the program's pixel limit and
+// memory budget (the scale it chooses). What OpenJPEG allocates besides is bounded only by
+// the fuzzer's limits here; a file is decoded in the reader program, which the kernel holds
+// to the budget.
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 # Where each file belongs: "pattern level [note]", the first match wins. Patterns are shell
 # patterns on the path from the top of the tree (* also matches "/").
 PLACES=(
+    "src/pictures/jpeg2000_reader_main.cpp  pictures  (the JPEG 2000 reader program: the pictures level alone)"
     "src/pictures/*                 pictures"
     "src/state/types.h              types"
     "src/window/*_internal.h        window-inside"

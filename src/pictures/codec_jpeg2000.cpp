@@ -1,51 +1,64 @@
-// Reader of raw JPEG 2000 codestreams on OpenJPEG, from memory.
+// Reader of raw JPEG 2000 codestreams on OpenJPEG. The decoding is written once over a byte
+// source: it runs in this process for data in memory, and in the reader program
+// (mosswick-read-jpeg2000, jpeg2000_reader_main.cpp) for a file, where the kernel holds its
+// memory to the budget (jpeg2000_process.cpp).
+//
+// What OpenJPEG allocates follows the headers in ways no outside account keeps up with
+// (structures for every precinct and code-block of every resolution, every component and
+// tile; a record of every marker segment), so none is attempted here. The codestream is
+// walked only for what names a true reason (a missing tile that holds samples, samples over
+// 31 bits, the pixel limit) and for what chooses the scale: the sample planes of the decoded
+// components and our picture must fit the budget, at the least reduction OpenJPEG allows.
 #include <openjpeg.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "pictures/jpeg2000_reader.h"
 #include "pictures/picture_codecs.h"
 
 namespace picture_codecs {
+namespace jpeg2000 {
 namespace {
 
-struct MemoryStream {
-    const std::uint8_t* Data = nullptr;
-    std::size_t Size = 0;
-    std::size_t Position = 0;
+// ---- OpenJPEG's stream, over the byte source: the file is read in pieces as it asks -------
+
+struct SourceStream {
+    ByteSource* Source = nullptr;
+    std::uint64_t Size = 0;
+    std::uint64_t Position = 0;
 };
 
 OPJ_SIZE_T StreamRead(void* buffer, OPJ_SIZE_T count, void* user) {
-    auto* s = static_cast<MemoryStream*>(user);
-    const std::size_t left = s->Size - s->Position;
+    auto* s = static_cast<SourceStream*>(user);
+    const std::uint64_t left = s->Size - s->Position;
     if (left == 0) return static_cast<OPJ_SIZE_T>(-1);
-    const std::size_t n = std::min<std::size_t>(count, left);
-    std::memcpy(buffer, s->Data + s->Position, n);
-    s->Position += n;
-    return n;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, left));
+    const std::size_t got = s->Source->ReadAt(s->Position, static_cast<std::uint8_t*>(buffer), n);
+    if (got == 0) return static_cast<OPJ_SIZE_T>(-1);
+    s->Position += got;
+    return got;
 }
 
 OPJ_OFF_T StreamSkip(OPJ_OFF_T count, void* user) {
-    auto* s = static_cast<MemoryStream*>(user);
+    auto* s = static_cast<SourceStream*>(user);
     if (count < 0) {
-        const std::size_t back = static_cast<std::size_t>(-(count + 1)) + 1;
+        const std::uint64_t back = static_cast<std::uint64_t>(-(count + 1)) + 1;
         if (back > s->Position) return -1;
         s->Position -= back;
         return count;
     }
-    const std::size_t left = s->Size - s->Position;
-    const std::size_t n = std::min<std::size_t>(static_cast<std::uint64_t>(count), left);
+    const std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), s->Size - s->Position);
     s->Position += n;
     return static_cast<OPJ_OFF_T>(n);
 }
 
 OPJ_BOOL StreamSeek(OPJ_OFF_T position, void* user) {
-    auto* s = static_cast<MemoryStream*>(user);
+    auto* s = static_cast<SourceStream*>(user);
     if (position < 0 || static_cast<std::uint64_t>(position) > s->Size) return OPJ_FALSE;
-    s->Position = static_cast<std::size_t>(position);
+    s->Position = static_cast<std::uint64_t>(position);
     return OPJ_TRUE;
 }
 
@@ -58,23 +71,36 @@ void NoteError(const char* message, void* user) {
     }
 }
 
-// ---- the codestream's own account of itself, read before OpenJPEG acts on it ------------
-//
-// OpenJPEG allocates from what the headers claim: coding parameters for every tile and
-// component while it reads the main header, and for each tile structures for every code-block
-// and precinct of every resolution, whatever the picture's data holds. The walk below reads
-// the image and tile size (SIZ), the coding styles (COD, COC) and every tile-part (SOT), so
-// that the memory is known, and a tile that is missing or cut is found, before any of that.
+// ---- the walk: the codestream's own account of itself, read before OpenJPEG acts on it ------
+
+// The bytes of a source through a buffer: the walk takes a few bytes of each marker segment,
+// and a codestream of millions of them costs a read of the source for each 64 KiB.
+class BufferedReader {
+public:
+    explicit BufferedReader(ByteSource& source) : source_(source), size_(source.Size()), buffer_(kBufferBytes) {}
+    std::uint64_t Size() const { return size_; }
+    // The `count` bytes at `offset` (count at most kBufferBytes), or nullptr when the data
+    // ends before them.
+    const std::uint8_t* At(std::uint64_t offset, std::size_t count) {
+        if (offset >= start_ && offset - start_ + count <= filled_) return buffer_.data() + (offset - start_);
+        if (count > buffer_.size() || offset > size_ || count > size_ - offset) return nullptr;
+        start_ = offset;
+        filled_ = source_.ReadAt(offset, buffer_.data(),
+                                 static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), size_ - offset)));
+        return filled_ >= count ? buffer_.data() : nullptr;
+    }
+
+    static constexpr std::size_t kBufferBytes = std::size_t{64} << 10;  // SIZ is at most 49192
+
+private:
+    ByteSource& source_;
+    std::uint64_t size_;
+    std::vector<std::uint8_t> buffer_;
+    std::uint64_t start_ = 0;
+    std::size_t filled_ = 0;
+};
 
 constexpr std::uint32_t kMaxTiles = 65535;  // the format's limit
-// OpenJPEG's structures, measured with a margin: the main header's coding parameters and the
-// decoder's record of each component, coding parameters per tile and per component of each
-// tile, and the decoding structures of a code-block and of a precinct.
-constexpr std::int64_t kComponentParameterBytes = 2048;
-constexpr std::int64_t kTileParameterBytes = 10 << 10;
-constexpr std::int64_t kTileComponentParameterBytes = 1536;
-constexpr std::int64_t kCodeBlockBytes = 512;
-constexpr std::int64_t kPrecinctBytes = 256;
 
 struct Jp2Component {
     int Precision = 8;
@@ -82,41 +108,20 @@ struct Jp2Component {
     std::uint32_t Dy = 1;
 };
 
-// The coding style of one component: decomposition levels, code-block size and precincts.
-struct Jp2Coding {
-    bool Set = false;
-    int Levels = 5;
-    int BlockWidthLog = 6;
-    int BlockHeightLog = 6;
-    std::array<std::uint8_t, 33> PrecinctLogs{};  // width in the low nibble, height in the high
-};
-
-struct Jp2Tile {
-    bool Seen = false;
-    bool Transform = false;  // multiple-component transform
-    int Layers = 0;          // 0: as the main header says
-    int Order = -1;          // progression order; -1: as the main header says
-    Jp2Coding Cod;
-    std::vector<Jp2Coding> Coc;  // one per component, made at the tile's first COC
-    std::uint64_t DataBytes = 0;  // after SOD, in all its tile-parts
-};
-
 struct Jp2Layout {
     std::uint32_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
     std::uint32_t TileX0 = 0, TileY0 = 0, TileWidth = 0, TileHeight = 0;
     std::uint32_t TilesAcross = 0, TilesDown = 0;
     std::vector<Jp2Component> Components;
-    bool Transform = false;
-    int Layers = 1;
-    int Order = 0;               // progression order of the main header's COD
-    bool PackedHeaders = false;  // packet headers in PPM or PPT markers, away from the data
-    Jp2Coding Cod;
-    std::vector<Jp2Coding> Coc;  // one per component
-    std::vector<Jp2Tile> Tiles;
+    bool Transform = false;  // a multiple-component transform in some coding style
+    // The fewest decomposition levels of any coding style (COD, COC) of the codestream:
+    // OpenJPEG refuses a reduction by as many resolutions as any style it reads has.
+    int FewestLevels = 32;
+    std::vector<bool> TileSeen;
 };
 
 // Unsupported: samples of more than 31 bits (the format allows 38), which OpenJPEG cannot hold.
-enum class Jp2Walk { Ok, Damaged, TooLarge, Unsupported, OutOfMemory };
+enum class Jp2Walk { Ok, Damaged, TooLarge, Unsupported };
 
 std::uint32_t Be16(const std::uint8_t* p) { return (static_cast<std::uint32_t>(p[0]) << 8) | p[1]; }
 std::uint32_t Be32(const std::uint8_t* p) { return (Be16(p) << 16) | Be16(p + 2); }
@@ -124,48 +129,30 @@ std::uint32_t Be32(const std::uint8_t* p) { return (Be16(p) << 16) | Be16(p + 2)
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
 std::int64_t CeilShift(std::int64_t a, int n) { return (a + (std::int64_t{1} << n) - 1) >> n; }
 
-// SPcod / SPcoc: levels, code-block size, style, transform, then precinct sizes when the
-// style byte says so. False when the values are out of the format's range.
-bool ReadCodingStyle(const std::uint8_t* p, std::size_t length, bool precincts, Jp2Coding& coding) {
-    if (length < 5) return false;
-    coding.Set = true;
-    coding.Levels = p[0];
-    coding.BlockWidthLog = p[1] + 2;
-    coding.BlockHeightLog = p[2] + 2;
-    if (coding.Levels > 32 || coding.BlockWidthLog > 10 || coding.BlockHeightLog > 10 ||
-        coding.BlockWidthLog + coding.BlockHeightLog > 12) {
-        return false;
-    }
-    coding.PrecinctLogs.fill(0xFF);
-    if (precincts) {
-        if (length < 5 + static_cast<std::size_t>(coding.Levels) + 1) return false;
-        for (int r = 0; r <= coding.Levels; ++r) coding.PrecinctLogs[static_cast<std::size_t>(r)] = p[5 + r];
-    }
-    return true;
-}
-
-// One COD or COC marker segment (after its length), into the main or a tile's styles. Every
-// component's COC is kept: OpenJPEG builds its structures for every component, decoded or not.
-// A COD gives its style to every component of its header (the main one or the tile's), as
-// OpenJPEG reads it: a COC that came before it in that header no longer counts.
+// A COD or COC marker segment (after its length): its levels and, for a COD, the transform.
+// False when its values are out of the format's range.
 bool ReadCodingMarker(std::uint32_t marker, const std::uint8_t* p, std::size_t length, std::size_t components,
-                      bool& transform, int& layers, int& order, Jp2Coding& cod, std::vector<Jp2Coding>& coc) {
+                      Jp2Layout& layout) {
+    std::size_t style = 0;  // where SPcod / SPcoc start: levels, code-block size, style, wavelet
     if (marker == 0xFF52) {  // COD: Scod, progression, layers, transform, SPcod
         if (length < 5) return false;
-        for (Jp2Coding& earlier : coc) earlier.Set = false;
-        order = p[1];
-        layers = static_cast<int>(Be16(p + 2));
-        if (layers == 0 || order > 4) return false;
-        transform = p[4] != 0;
-        return ReadCodingStyle(p + 5, length - 5, (p[0] & 1) != 0, cod);
+        if (Be16(p + 2) == 0 || p[1] > 4) return false;
+        if (p[4] != 0) layout.Transform = true;
+        style = 5;
+    } else {  // COC: component (one byte, two from 257 components on), Scoc, SPcoc
+        const std::size_t indexBytes = components < 257 ? 1 : 2;
+        if (length < indexBytes + 1) return false;
+        const std::uint32_t component = indexBytes == 1 ? p[0] : Be16(p);
+        if (component >= components) return false;
+        style = indexBytes + 1;
     }
-    // COC: component (one byte, two from 257 components on), Scoc, SPcoc
-    const std::size_t indexBytes = components < 257 ? 1 : 2;
-    if (length < indexBytes + 1) return false;
-    const std::uint32_t component = indexBytes == 1 ? p[0] : Be16(p);
-    if (component >= components) return false;
-    coc.resize(components);
-    return ReadCodingStyle(p + indexBytes + 1, length - indexBytes - 1, (p[indexBytes] & 1) != 0, coc[component]);
+    if (length < style + 5) return false;
+    const int levels = p[style];
+    const int blockWidthLog = p[style + 1] + 2;
+    const int blockHeightLog = p[style + 2] + 2;
+    if (levels > 32 || blockWidthLog > 10 || blockHeightLog > 10 || blockWidthLog + blockHeightLog > 12) return false;
+    layout.FewestLevels = std::min(layout.FewestLevels, levels);
+    return true;
 }
 
 // A tile's area on the reference grid: its cell of the tile grid within the picture.
@@ -194,16 +181,43 @@ bool TileHoldsSamples(const Jp2Layout& layout, std::size_t t) {
     return false;
 }
 
-Jp2Walk WalkCodestream(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels, std::int64_t budget,
-                       Jp2Layout& layout, std::string& error) {
+// The markers of a header from `at` up to (not past) a marker that ends it: SOT for the main
+// header, SOD for a tile-part's (which ends at `end`). Reads the coding styles; false when a
+// segment is malformed or runs past the end.
+bool WalkHeader(BufferedReader& in, std::uint64_t& at, std::uint64_t end, std::uint32_t stop, std::size_t components,
+                bool segmentlessMarkers, Jp2Layout& layout, bool* codSeen) {
+    for (;;) {
+        const std::uint8_t* head = in.At(at, 2);
+        if (head == nullptr || at + 2 > end) return false;
+        const std::uint32_t marker = Be16(head);
+        if (marker == stop) return true;
+        if (segmentlessMarkers && marker >= 0xFF30 && marker <= 0xFF3F) {  // a marker without a segment
+            at += 2;
+            continue;
+        }
+        head = in.At(at, 4);
+        if (head == nullptr || at + 4 > end) return false;
+        const std::uint32_t length = Be16(head + 2);
+        if ((marker & 0xFF00) != 0xFF00 || length < 2 || length > end - at - 2) return false;
+        if (marker == 0xFF52 || marker == 0xFF53) {
+            // The styles' first bytes are all the walk reads of them.
+            const std::uint8_t* segment = in.At(at + 4, std::min<std::size_t>(length - 2, 16));
+            if (segment == nullptr || !ReadCodingMarker(marker, segment, length - 2, components, layout)) return false;
+            if (marker == 0xFF52 && codSeen != nullptr) *codSeen = true;
+        }
+        at += 2 + length;
+    }
+}
+
+Jp2Walk WalkCodestream(BufferedReader& in, std::int64_t maxPixels, Jp2Layout& layout, std::string& error) {
     // SIZ follows SOC: Lsiz, Rsiz, the image and tile grid, Csiz, 3 bytes per component.
-    if (size < 42) return Jp2Walk::Damaged;
-    const std::uint8_t* siz = data + 4;
+    const std::uint8_t* siz = in.At(4, 38);
+    if (siz == nullptr) return Jp2Walk::Damaged;
     const std::size_t sizLength = Be16(siz);
     const std::size_t components = Be16(siz + 36);
-    if (components < 1 || components > 16384 || sizLength != 38 + 3 * components || 4 + sizLength > size) {
-        return Jp2Walk::Damaged;
-    }
+    if (components < 1 || components > 16384 || sizLength != 38 + 3 * components) return Jp2Walk::Damaged;
+    siz = in.At(4, sizLength);
+    if (siz == nullptr) return Jp2Walk::Damaged;
     layout.X1 = Be32(siz + 4);
     layout.Y1 = Be32(siz + 8);
     layout.X0 = Be32(siz + 12);
@@ -227,21 +241,9 @@ Jp2Walk WalkCodestream(const std::uint8_t* data, std::size_t size, std::int64_t 
     if (across * down > kMaxTiles) return Jp2Walk::Damaged;
     layout.TilesAcross = static_cast<std::uint32_t>(across);
     layout.TilesDown = static_cast<std::uint32_t>(down);
-    // The coding parameters OpenJPEG keeps for every tile and component, before anything else.
-    // (They also bound our own: a style per component of each tile with COC markers.)
-    const std::int64_t tiles = static_cast<std::int64_t>(across * down);
-    if (static_cast<std::int64_t>(components) * kComponentParameterBytes +
-            tiles * (kTileParameterBytes + static_cast<std::int64_t>(components) * kTileComponentParameterBytes) >
-        budget) {
-        return Jp2Walk::OutOfMemory;
-    }
-    try {
-        layout.Components.resize(components);
-        layout.Coc.resize(components);
-        layout.Tiles.resize(static_cast<std::size_t>(tiles));
-    } catch (const std::bad_alloc&) {
-        return Jp2Walk::OutOfMemory;
-    }
+    const std::uint64_t tiles = across * down;
+    layout.Components.resize(components);
+    layout.TileSeen.assign(static_cast<std::size_t>(tiles), false);
     for (std::size_t c = 0; c < components; ++c) {
         const std::uint8_t* p = siz + 38 + 3 * c;
         Jp2Component& comp = layout.Components[c];
@@ -252,65 +254,27 @@ Jp2Walk WalkCodestream(const std::uint8_t* data, std::size_t size, std::int64_t 
         if (comp.Precision > 31) return Jp2Walk::Unsupported;
     }
 
-    // The main header, up to the first tile-part.
-    std::size_t at = 4 + sizLength;
-    for (;;) {
-        if (at + 4 > size) return Jp2Walk::Damaged;
-        const std::uint32_t marker = Be16(data + at);
-        if (marker == 0xFF90) break;
-        if (marker >= 0xFF30 && marker <= 0xFF3F) {  // a marker without a segment
-            at += 2;
-            continue;
-        }
-        const std::size_t length = Be16(data + at + 2);
-        if ((marker & 0xFF00) != 0xFF00 || length < 2 || length > size - at - 2) return Jp2Walk::Damaged;
-        if ((marker == 0xFF52 || marker == 0xFF53) &&
-            !ReadCodingMarker(marker, data + at + 4, length - 2, components, layout.Transform, layout.Layers,
-                              layout.Order, layout.Cod, layout.Coc)) {
-            return Jp2Walk::Damaged;
-        }
-        if (marker == 0xFF60) layout.PackedHeaders = true;
-        at += 2 + length;
-    }
-    if (!layout.Cod.Set) return Jp2Walk::Damaged;
+    // The main header, up to the first tile-part; it must give a coding style.
+    const std::uint64_t size = in.Size();
+    std::uint64_t at = 4 + sizLength;
+    bool mainCod = false;
+    if (!WalkHeader(in, at, size, 0xFF90, components, true, layout, &mainCod) || !mainCod) return Jp2Walk::Damaged;
 
     // The tile-parts: SOT (Isot, Psot, TPsot, TNsot), the tile-part header up to SOD, data.
-    while (at + 2 <= size && Be16(data + at) == 0xFF90) {
-        if (at + 12 > size || Be16(data + at + 2) != 10) return Jp2Walk::Damaged;
-        const std::uint32_t index = Be16(data + at + 4);
-        const std::uint64_t partLength = Be32(data + at + 6);
+    for (;;) {
+        const std::uint8_t* sot = in.At(at, 2);
+        if (sot == nullptr || Be16(sot) != 0xFF90) break;
+        sot = in.At(at, 12);
+        if (sot == nullptr || Be16(sot + 2) != 10) return Jp2Walk::Damaged;
+        const std::uint32_t index = Be16(sot + 4);
+        const std::uint64_t partLength = Be32(sot + 6);
         if (index >= tiles) return Jp2Walk::Damaged;
         // A length of 0 marks the last tile-part, which runs to the end of the codestream.
-        const std::size_t end = partLength == 0 ? size : at + static_cast<std::size_t>(partLength);
         if (partLength != 0 && (partLength < 14 || partLength > size - at)) return Jp2Walk::Damaged;
-        Jp2Tile& tile = layout.Tiles[index];
-        if (!tile.Seen) {
-            tile.Seen = true;
-            tile.Transform = layout.Transform;
-        }
-        std::size_t p = at + 12;
-        for (;;) {
-            if (p + 2 > end) return Jp2Walk::Damaged;
-            const std::uint32_t marker = Be16(data + p);
-            if (marker == 0xFF93) {  // SOD: the data follows
-                tile.DataBytes += end - p - 2;
-                break;
-            }
-            if (p + 4 > end) return Jp2Walk::Damaged;
-            const std::size_t length = Be16(data + p + 2);
-            if ((marker & 0xFF00) != 0xFF00 || length < 2 || length > end - p - 2) return Jp2Walk::Damaged;
-            try {
-                if ((marker == 0xFF52 || marker == 0xFF53) &&
-                    !ReadCodingMarker(marker, data + p + 4, length - 2, components, tile.Transform, tile.Layers,
-                                      tile.Order, tile.Cod, tile.Coc)) {
-                    return Jp2Walk::Damaged;
-                }
-            } catch (const std::bad_alloc&) {
-                return Jp2Walk::OutOfMemory;
-            }
-            if (marker == 0xFF61) layout.PackedHeaders = true;
-            p += 2 + length;
-        }
+        const std::uint64_t end = partLength == 0 ? size : at + partLength;
+        layout.TileSeen[index] = true;
+        std::uint64_t p = at + 12;
+        if (!WalkHeader(in, p, end, 0xFF93, components, false, layout, nullptr)) return Jp2Walk::Damaged;
         if (partLength == 0) break;
         at = end;
     }
@@ -318,293 +282,52 @@ Jp2Walk WalkCodestream(const std::uint8_t* data, std::size_t size, std::int64_t 
     // header claims more tiles than it has. A tile that holds none (a strip of the grid
     // between a subsampled component's samples) may be left out, and OpenJPEG reads the
     // codestream without it.
-    for (std::size_t t = 0; t < layout.Tiles.size(); ++t) {
-        if (!layout.Tiles[t].Seen && TileHoldsSamples(layout, t)) return Jp2Walk::Damaged;
+    for (std::size_t t = 0; t < layout.TileSeen.size(); ++t) {
+        if (!layout.TileSeen[t] && TileHoldsSamples(layout, t)) return Jp2Walk::Damaged;
     }
     return Jp2Walk::Ok;
 }
 
-// The style OpenJPEG uses for a component of a tile: the tile's COC, the tile's COD, the
-// main COC, the main COD, the first one present.
-const Jp2Coding& CodingOf(const Jp2Layout& layout, const Jp2Tile& tile, std::size_t component) {
-    if (component < tile.Coc.size() && tile.Coc[component].Set) return tile.Coc[component];
-    if (tile.Cod.Set) return tile.Cod;
-    if (component < layout.Coc.size() && layout.Coc[component].Set) return layout.Coc[component];
-    return layout.Cod;
-}
-
-// A side of a region of the reference grid on a component's grid at a resolution `shift`
-// levels below the full one.
-struct Span {
-    std::int64_t Begin = 0;
-    std::int64_t End = 0;
-};
-
-Span ComponentSpan(std::int64_t begin, std::int64_t end, std::uint32_t step, int shift) {
-    return {CeilShift(CeilDiv(begin, step), shift), CeilShift(CeilDiv(end, step), shift)};
-}
-
-// The precincts of resolution r are 2^these grid cells of the resolution across and down
-// (2^15, the format's largest, when the coding style gives none).
-int PrecinctWidthLog(const Jp2Coding& coding, int r) {
-    const std::uint8_t logs = coding.PrecinctLogs[static_cast<std::size_t>(r)];
-    return logs == 0xFF ? 15 : logs & 0x0F;
-}
-
-int PrecinctHeightLog(const Jp2Coding& coding, int r) {
-    const std::uint8_t logs = coding.PrecinctLogs[static_cast<std::size_t>(r)];
-    return logs == 0xFF ? 15 : logs >> 4;
-}
-
-// Cells of a grid of 2^log that meet [begin, end).
-std::int64_t Cells(std::int64_t begin, std::int64_t end, int log) {
-    if (end <= begin) return 0;
-    return CeilShift(end, log) - (begin >> log);
-}
+// ---- the scale and the components to decode, from the header alone --------------------------
 
 struct Jp2Plan {
     int Reduce = 0;
-    std::array<OPJ_UINT32, 3> Decoded{};  // the components to decode; DecodedCount 0: all
-    OPJ_UINT32 DecodedCount = 0;
-    std::int64_t Memory = 0;
+    std::vector<OPJ_UINT32> Decoded;  // the components to decode; empty: all
 };
 
-// What OpenJPEG builds for one component of one tile, at every resolution (the structures
-// do not shrink with a reduced resolution), whether the component is decoded or not:
-// code-blocks, precincts of each band, and precincts of each resolution (one packet each in
-// every layer).
-struct Jp2Count {
-    std::int64_t Blocks = 0;
-    std::int64_t BandPrecincts = 0;
-    std::int64_t Precincts = 0;
-};
-
-Jp2Count CountTileComponent(const Jp2Layout& layout, std::size_t t, std::size_t c) {
-    const Jp2Tile& tile = layout.Tiles[t];
-    const Jp2Coding& coding = CodingOf(layout, tile, c);
-    const Jp2Component& comp = layout.Components[c];
-    const Jp2Rect rect = TileRect(layout, t);
-    const std::int64_t cx0 = CeilDiv(rect.X0, comp.Dx), cx1 = CeilDiv(rect.X1, comp.Dx);
-    const std::int64_t cy0 = CeilDiv(rect.Y0, comp.Dy), cy1 = CeilDiv(rect.Y1, comp.Dy);
-    Jp2Count count;
-    for (int r = 0; r <= coding.Levels; ++r) {
-        const int shift = coding.Levels - r;
-        const int precinctW = PrecinctWidthLog(coding, r);
-        const int precinctH = PrecinctHeightLog(coding, r);
-        const std::int64_t precincts = Cells(CeilShift(cx0, shift), CeilShift(cx1, shift), precinctW) *
-                                       Cells(CeilShift(cy0, shift), CeilShift(cy1, shift), precinctH);
-        count.Precincts += precincts;
-        // Code-blocks never cross a precinct: in a band they are at most half a precinct.
-        const int blockW = std::max(0, std::min(coding.BlockWidthLog, r == 0 ? precinctW : precinctW - 1));
-        const int blockH = std::max(0, std::min(coding.BlockHeightLog, r == 0 ? precinctH : precinctH - 1));
-        if (r == 0) {
-            count.Blocks += Cells(CeilShift(cx0, shift), CeilShift(cx1, shift), blockW) *
-                            Cells(CeilShift(cy0, shift), CeilShift(cy1, shift), blockH);
-            count.BandPrecincts += precincts;
-            continue;
-        }
-        // The three detail bands of this level: high-pass across, down, or both.
-        const int level = shift + 1;
-        const std::int64_t half = std::int64_t{1} << (level - 1);
-        for (int band = 1; band <= 3; ++band) {
-            const std::int64_t ox = band & 1 ? half : 0;
-            const std::int64_t oy = band & 2 ? half : 0;
-            count.Blocks += Cells(CeilShift(cx0 - ox, level), CeilShift(cx1 - ox, level), blockW) *
-                            Cells(CeilShift(cy0 - oy, level), CeilShift(cy1 - oy, level), blockH);
-        }
-        count.BandPrecincts += 3 * precincts;
-    }
-    return count;
+// A side of the picture on a component's grid at a resolution `shift` levels below the full one.
+std::int64_t ComponentSide(std::int64_t begin, std::int64_t end, std::uint32_t step, int shift) {
+    return CeilShift(CeilDiv(end, step), shift) - CeilShift(CeilDiv(begin, step), shift);
 }
 
-// ---- the packets OpenJPEG reads ---------------------------------------------------------------
-//
-// A tile's data holds one packet for each layer and each precinct its progression visits, and
-// every packet takes at least a byte (its header's first bit says whether it is empty).
-//
-// The layer- and resolution-first progressions (LRCP, RLCP) visit every precinct of every
-// resolution of every component. The position-driven ones (RPCL, PCRL, CPRL) are walked by
-// OpenJPEG, when it writes and when it reads, across the tile's area on the reference grid:
-// from the tile's left edge, then at each multiple of a step, the least precinct width in grid
-// units (dx times 2^(precinct width log + levels below)) of all components (RPCL, PCRL) or of
-// the one component (CPRL); a precinct is taken where the walk lands on its left edge, and the
-// first one also at the tile's edge when it starts before it. The same down. When the
-// components' sampling steps are no powers of two of each other (5 and 4, say), the walk
-// never lands on some precinct edges, and those packets are neither written nor read. The
-// count below follows that walk, with OpenJPEG's own limits on its 32-bit arithmetic (a
-// resolution whose numbers would overflow is skipped).
-
-constexpr std::uint64_t kUint32Max = 0xFFFFFFFFu;
-constexpr std::uint64_t kInt32Max = 0x7FFFFFFFu;
-
-// The walk's step across (or down) for one component: the least of dx * 2^(precinct log +
-// levels below) over its resolutions that fit in 32 bits; 0 when none does.
-std::uint64_t WalkStep(const Jp2Coding& coding, std::uint32_t sampling, bool across) {
-    std::uint64_t step = 0;
-    for (int r = 0; r <= coding.Levels; ++r) {
-        const int log = (across ? PrecinctWidthLog(coding, r) : PrecinctHeightLog(coding, r)) + coding.Levels - r;
-        if (log >= 32 || sampling > (kUint32Max >> log)) continue;
-        const std::uint64_t candidate = std::uint64_t{sampling} << log;
-        step = step == 0 ? candidate : std::min(step, candidate);
-    }
-    return step;
-}
-
-std::uint64_t Gcd(std::uint64_t a, std::uint64_t b) {
-    while (b != 0) {
-        const std::uint64_t r = a % b;
-        a = b;
-        b = r;
-    }
-    return a;
-}
-
-// Precincts the walk takes across (or down) one resolution: the tile spans [t0, t1) of the
-// grid, the resolution's samples are `unit` grid units apart, its precincts 2^log samples.
-std::int64_t PrecinctsWalked(std::int64_t t0, std::int64_t t1, std::uint64_t unit, int log, std::uint64_t step) {
-    const std::uint64_t edge = unit << log;  // a precinct's width in grid units (checked to fit)
-    const std::uint64_t first = static_cast<std::uint64_t>(CeilDiv(t0, static_cast<std::int64_t>(unit)));
-    std::int64_t count = first % (std::uint64_t{1} << log) != 0 ? 1 : 0;  // starts before the tile
-    if (static_cast<std::uint64_t>(t0) % edge == 0) ++count;              // starts at its edge
-    const std::uint64_t lcm = edge / Gcd(edge, step) * step;              // < 2^63: edge < 2^31
-    count += static_cast<std::int64_t>((static_cast<std::uint64_t>(t1) - 1) / lcm - static_cast<std::uint64_t>(t0) / lcm);
-    return count;
-}
-
-// Packets of one component of a tile in each layer, as OpenJPEG reads them in `order`; the
-// steps are the position walk's (unused for LRCP and RLCP).
-std::int64_t PacketsOf(const Jp2Layout& layout, std::size_t t, std::size_t c, int order, std::uint64_t stepX,
-                       std::uint64_t stepY) {
-    const Jp2Coding& coding = CodingOf(layout, layout.Tiles[t], c);
-    const Jp2Component& comp = layout.Components[c];
-    const Jp2Rect rect = TileRect(layout, t);
-    const std::int64_t cx0 = CeilDiv(rect.X0, comp.Dx), cx1 = CeilDiv(rect.X1, comp.Dx);
-    const std::int64_t cy0 = CeilDiv(rect.Y0, comp.Dy), cy1 = CeilDiv(rect.Y1, comp.Dy);
-    const bool byPosition = order >= 2;
-    std::int64_t packets = 0;
-    for (int r = 0; r <= coding.Levels; ++r) {
-        const int shift = coding.Levels - r;
-        const int logW = PrecinctWidthLog(coding, r);
-        const int logH = PrecinctHeightLog(coding, r);
-        const std::int64_t across = Cells(CeilShift(cx0, shift), CeilShift(cx1, shift), logW);
-        const std::int64_t down = Cells(CeilShift(cy0, shift), CeilShift(cy1, shift), logH);
-        if (!byPosition || across == 0 || down == 0) {
-            packets += across * down;
-            continue;
-        }
-        if (stepX == 0 || stepY == 0 || shift >= 32) continue;
-        const std::uint64_t unitX = std::uint64_t{comp.Dx} << shift;
-        const std::uint64_t unitY = std::uint64_t{comp.Dy} << shift;
-        if (unitX > kInt32Max || unitY > kInt32Max || logW + shift >= 31 || logH + shift >= 31 ||
-            (unitX << logW) > kUint32Max || (unitY << logH) > kUint32Max) {
-            continue;
-        }
-        packets += PrecinctsWalked(rect.X0, rect.X1, unitX, logW, stepX) *
-                   PrecinctsWalked(rect.Y0, rect.Y1, unitY, logH, stepY);
-    }
-    return packets;
-}
-
-// Whether each tile's data holds a byte for each packet OpenJPEG will read from it. A tile
-// with fewer bytes was cut, or its header lies about the picture's size. Not counted: packet
-// headers kept in PPM or PPT markers. (Progression order changes, POC markers, are not
-// followed: the order of the coding style is.)
-bool PacketsFitTheData(const Jp2Layout& layout) {
-    if (layout.PackedHeaders) return true;
-    const std::size_t components = layout.Components.size();
-    for (std::size_t t = 0; t < layout.Tiles.size(); ++t) {
-        const Jp2Tile& tile = layout.Tiles[t];
-        if (!tile.Seen) continue;  // a tile left out holds no samples
-        const int order = tile.Order >= 0 ? tile.Order : layout.Order;
-        // RPCL and PCRL walk with one step for all components.
-        std::uint64_t stepX = 0;
-        std::uint64_t stepY = 0;
-        for (std::size_t c = 0; order != 4 && c < components; ++c) {
-            const Jp2Coding& coding = CodingOf(layout, tile, c);
-            const std::uint64_t x = WalkStep(coding, layout.Components[c].Dx, true);
-            const std::uint64_t y = WalkStep(coding, layout.Components[c].Dy, false);
-            if (x != 0) stepX = stepX == 0 ? x : std::min(stepX, x);
-            if (y != 0) stepY = stepY == 0 ? y : std::min(stepY, y);
-        }
-        std::int64_t packets = 0;
-        for (std::size_t c = 0; c < components; ++c) {
-            if (order == 4) {  // CPRL: each component its own step; OpenJPEG stops at one without
-                const Jp2Coding& coding = CodingOf(layout, tile, c);
-                stepX = WalkStep(coding, layout.Components[c].Dx, true);
-                stepY = WalkStep(coding, layout.Components[c].Dy, false);
-                if (stepX == 0 || stepY == 0) break;
-            }
-            packets += PacketsOf(layout, t, c, order, stepX, stepY);
-        }
-        const std::int64_t layers = tile.Layers > 0 ? tile.Layers : layout.Layers;
-        if (static_cast<std::uint64_t>(layers * packets) > tile.DataBytes) return false;
-    }
-    return true;
-}
-
-// Chooses the decoded components and the smallest resolution reduction within the budget:
-// OpenJPEG's parameters and structures (for every component: leaving one undecoded spares
-// only its samples), its sample planes (int32) at the reduced size, a tile's planes when
-// there are several tiles, the data it copies (what the tile-parts hold after their SOD: the
-// bytes after the last tile-part, such as padding behind the end marker, are never copied),
-// and our picture. OpenJPEG refuses a reduction that any component, decoded or not, has not
-// the levels for.
+// Grey (with alpha or more) or the first three components as red, green and blue are shown;
+// OpenJPEG undoes a colour transform only when it decodes every component. The smallest
+// reduction at which the decoded components' sample planes (OpenJPEG's, 4 bytes a sample) and
+// our picture (4 bytes a pixel) fit the budget, up to the fewest levels of any coding style.
 bool PlanJpeg2000(const Jp2Layout& layout, std::int64_t budget, Jp2Plan& plan) {
     const std::size_t components = layout.Components.size();
-    bool transform = layout.Transform;
-    for (const Jp2Tile& tile : layout.Tiles) transform = transform || tile.Transform;
-    // Grey (with alpha or more) or the first three as red, green and blue. OpenJPEG undoes a
-    // colour transform only when it decodes every component.
     std::size_t used = components >= 3 ? 3 : 1;
-    if (used < components && !transform) {
-        for (std::size_t c = 0; c < used; ++c) plan.Decoded[c] = static_cast<OPJ_UINT32>(c);
-        plan.DecodedCount = static_cast<OPJ_UINT32>(used);
+    if (used < components && !layout.Transform) {
+        for (std::size_t c = 0; c < used; ++c) plan.Decoded.push_back(static_cast<OPJ_UINT32>(c));
     } else {
         used = components;
     }
-    const std::size_t tiles = layout.Tiles.size();
-    int maxReduce = 32;
-    const std::int64_t perTile =
-        kTileParameterBytes + static_cast<std::int64_t>(components) * kTileComponentParameterBytes;
-    std::int64_t fixed = static_cast<std::int64_t>(components) * kComponentParameterBytes +
-                         static_cast<std::int64_t>(tiles) * perTile;
-    for (const Jp2Tile& tile : layout.Tiles) fixed += static_cast<std::int64_t>(tile.DataBytes);
-    std::int64_t largestTile = 0;
-    for (std::size_t t = 0; t < tiles; ++t) {
-        std::int64_t structures = 0;
-        for (std::size_t c = 0; c < components; ++c) {
-            maxReduce = std::min(maxReduce, CodingOf(layout, layout.Tiles[t], c).Levels);
-            const Jp2Count count = CountTileComponent(layout, t, c);
-            structures += count.Blocks * kCodeBlockBytes + count.BandPrecincts * kPrecinctBytes;
-        }
-        largestTile = std::max(largestTile, structures);
-    }
-    fixed += largestTile;
-    for (int r = 0; r <= maxReduce; ++r) {
-        std::int64_t memory = fixed;
-        for (std::size_t c = 0; c < used; ++c) {
+    for (int r = 0; r <= layout.FewestLevels; ++r) {
+        std::int64_t memory = (CeilShift(layout.X1, r) - CeilShift(layout.X0, r)) *
+                              (CeilShift(layout.Y1, r) - CeilShift(layout.Y0, r)) * 4;
+        for (std::size_t c = 0; c < used && memory <= budget; ++c) {
             const Jp2Component& comp = layout.Components[c];
-            const Span x = ComponentSpan(layout.X0, layout.X1, comp.Dx, r);
-            const Span y = ComponentSpan(layout.Y0, layout.Y1, comp.Dy, r);
-            memory += (x.End - x.Begin) * (y.End - y.Begin) * 4;
-            if (tiles > 1) {  // a tile's planes, besides the picture's (a tile is no larger than it)
-                const Span tx = ComponentSpan(0, std::min(layout.TileWidth, layout.X1 - layout.X0), comp.Dx, r);
-                const Span ty = ComponentSpan(0, std::min(layout.TileHeight, layout.Y1 - layout.Y0), comp.Dy, r);
-                memory += (tx.End + 1) * (ty.End + 1) * 4;
-            }
+            memory += ComponentSide(layout.X0, layout.X1, comp.Dx, r) * ComponentSide(layout.Y0, layout.Y1, comp.Dy, r) * 4;
         }
-        const std::int64_t width = CeilShift(layout.X1, r) - CeilShift(layout.X0, r);
-        const std::int64_t height = CeilShift(layout.Y1, r) - CeilShift(layout.Y0, r);
-        memory += width * height * 4;  // our picture
         if (memory <= budget) {
             plan.Reduce = r;
-            plan.Memory = memory;
             return true;
         }
     }
     return false;
 }
 
+// ---- OpenJPEG's planes to our picture ----------------------------------------------------------
 
 // A sample of `precision` bits at 8 bits: signed samples moved up by half their range, then
 // more bits cut off, or fewer stretched to the whole range with rounding.
@@ -617,83 +340,53 @@ std::uint32_t EightBits(std::int64_t v, int precision, bool isSigned) {
     return static_cast<std::uint32_t>(v);
 }
 
-// One component's sample at picture pixel (x, y), scaled to 0..255. The picture is on the
-// reference grid reduced by `reduce` resolution levels, starting at `gridX0`, `gridY0`; the
-// component may be subsampled: its samples cover dx by dy pixels of that grid, the first at
-// `originX`, `originY` of its own grid. A component without samples in the picture reads 0.
-std::uint32_t Sample(const opj_image_comp_t& comp, std::int64_t gridX0, std::int64_t gridY0, std::int64_t originX,
-                     std::int64_t originY, std::int64_t x, std::int64_t y) {
-    std::int64_t v = 0;
-    if (comp.w > 0 && comp.h > 0) {
-        std::int64_t cx = (gridX0 + x) / comp.dx - originX;
-        std::int64_t cy = (gridY0 + y) / comp.dy - originY;
-        cx = std::clamp<std::int64_t>(cx, 0, static_cast<std::int64_t>(comp.w) - 1);
-        cy = std::clamp<std::int64_t>(cy, 0, static_cast<std::int64_t>(comp.h) - 1);
-        v = comp.data[static_cast<std::size_t>(cy) * comp.w + static_cast<std::size_t>(cx)];
+// Where a component's samples lie under the picture. The picture is on the reference grid
+// reduced by `reduce` resolution levels, from `gridX0`, `gridY0`; a subsampled component's
+// sample covers dx by dy pixels of that grid (its cell), its first at `OriginX`, `OriginY` of
+// its own grid. A pixel takes the sample whose cell covers it; where the picture starts
+// inside a cell whose sample lies before it, or ends past the plane, the nearest sample of
+// the plane.
+struct ComponentPlane {
+    const opj_image_comp_t* Comp = nullptr;
+    std::int64_t GridX0 = 0, GridY0 = 0;
+    std::int64_t OriginX = 0, OriginY = 0;
+
+    ComponentPlane(const opj_image_comp_t& comp, const Jp2Layout& layout, int reduce)
+        : Comp(&comp),
+          GridX0(CeilShift(layout.X0, reduce)),
+          GridY0(CeilShift(layout.Y0, reduce)),
+          OriginX(CeilShift(CeilDiv(layout.X0, comp.dx), reduce)),
+          OriginY(CeilShift(CeilDiv(layout.Y0, comp.dy), reduce)) {}
+
+    bool Empty() const { return Comp->w == 0 || Comp->h == 0; }
+    // The raw sample under picture pixel (x, y); the plane is not empty.
+    std::int64_t At(std::int64_t x, std::int64_t y) const {
+        const std::int64_t cx = std::clamp<std::int64_t>((GridX0 + x) / Comp->dx - OriginX, 0, Comp->w - 1);
+        const std::int64_t cy = std::clamp<std::int64_t>((GridY0 + y) / Comp->dy - OriginY, 0, Comp->h - 1);
+        return Comp->data[static_cast<std::size_t>(cy) * Comp->w + static_cast<std::size_t>(cx)];
     }
-    return EightBits(v, static_cast<int>(comp.prec), comp.sgnd != 0);
-}
-
-// ---- Y, Cb, Cr with subsampled chroma --------------------------------------------------------
-//
-// Three components, the second and third (Cb, Cr) halved across (4:2:2) or across and down
-// (4:2:0) and the first (Y) not, are the Y'CbCr of video and cameras. They become red, green and
-// blue as OpenJPEG's command-line decoder (opj_decompress) makes them from a raw codestream,
-// to the last bit: its own rounding of the sYCC matrix, in float and double as it computes it;
-// each chroma sample for two luma samples across (and the two rows of a pair for 4:2:0), walked
-// through the chroma plane as it walks; and its edges: where the picture starts at an odd column
-// of the grid the first column takes chroma 0 (in the lower row of a 4:2:0 pair, the row's
-// first chroma sample), where it starts at an odd row the first row (4:2:0) takes chroma 0,
-// and a last odd column past the chroma plane's width takes chroma 0. (Chroma 0 is the far
-// end of the range, not neutral: that is how opj_decompress shows those edges.) Where its walk
-// would read past the chroma plane (only at a reduced resolution) the chroma is 0 too.
-
-bool IsSubsampledYcc(const opj_image_t& image, std::size_t components) {
-    if (components != 3) return false;
-    const opj_image_comp_t* c = image.comps;
-    return c[0].dx == 1 && c[0].dy == 1 && c[1].dx == 2 && c[2].dx == 2 &&
-           ((c[1].dy == 2 && c[2].dy == 2) || (c[1].dy == 1 && c[2].dy == 1));
-}
-
-// Where each luma sample finds its chroma in opj_decompress's walk: an index into the chroma
-// planes (of ChromaWidth samples a row), or -1 for chroma 0. The picture and the chroma planes
-// have the sizes opj_decompress gives them; at a reduced resolution OpenJPEG's own planes may
-// be a row or column larger, with the same first sample.
-struct ChromaWalk {
-    bool HalvedDown = false;  // 4:2:0
-    bool OddX = false;        // the picture starts at an odd column of the grid
-    bool OddY = false;        // ... an odd row (4:2:0 only)
-    std::int64_t LoopWidth = 0;   // luma columns after an odd first one
-    std::int64_t LoopHeight = 0;  // luma rows after an odd first one
-    std::int64_t ChromaWidth = 0;
-    std::int64_t RowAdvance = 0;  // chroma samples passed for each row (pair of rows for 4:2:0)
-
-    ChromaWalk(const opj_image_t& image, std::int64_t lumaWidth, std::int64_t lumaHeight, std::int64_t chromaWidth) {
-        HalvedDown = image.comps[1].dy == 2;
-        OddX = (image.x0 & 1u) != 0;
-        OddY = HalvedDown && (image.y0 & 1u) != 0;
-        LoopWidth = lumaWidth - (OddX ? 1 : 0);
-        LoopHeight = lumaHeight - (OddY ? 1 : 0);
-        ChromaWidth = chromaWidth;
-        RowAdvance = LoopWidth / 2 + ((LoopWidth & 1) != 0 && (LoopWidth - 1) / 2 < ChromaWidth ? 1 : 0);
-    }
-
-    std::int64_t Index(std::int64_t x, std::int64_t y) const {
-        std::int64_t rowStart = y * RowAdvance;
-        bool lowerOfPair = false;
-        if (HalvedDown) {
-            if (OddY && y == 0) return -1;
-            const std::int64_t k = y - (OddY ? 1 : 0);
-            const std::int64_t paired = LoopHeight & ~std::int64_t{1};
-            rowStart = (std::min(k, paired) / 2) * RowAdvance;
-            lowerOfPair = k < paired && (k & 1) != 0;
-        }
-        if (OddX && x == 0) return lowerOfPair ? rowStart : -1;
-        const std::int64_t j = x - (OddX ? 1 : 0);
-        if (j >= (LoopWidth & ~std::int64_t{1}) && j / 2 == ChromaWidth) return -1;
-        return rowStart + j / 2;
+    // The same at 8 bits; a component without samples in the picture reads 0.
+    std::uint32_t EightBitsAt(std::int64_t x, std::int64_t y) const {
+        return EightBits(Empty() ? 0 : At(x, y), static_cast<int>(Comp->prec), Comp->sgnd != 0);
     }
 };
+
+// ---- Y, Cb, Cr with subsampled chroma ------------------------------------------------------------
+//
+// Three components, the first (Y) at full resolution and the second and third (Cb, Cr)
+// subsampled alike (4:2:2, 4:2:0, 4:1:1, 4:1:0, any factors), are the Y'CbCr of video and
+// cameras. They become red, green and blue through the sYCC matrix as OpenJPEG's
+// command-line decoder (opj_decompress) computes it, to the last bit: its own rounding, in
+// float and double. Each pixel takes the chroma sample whose cell covers it (ComponentPlane),
+// so no pixel is without chroma, whatever the picture's origin and size; at even origins this
+// is opj_decompress's own pairing for 4:2:2 and 4:2:0. Chroma planes without a sample in the
+// picture give no colour (Cb and Cr at the middle of their range).
+
+bool IsSubsampledYcc(const opj_image_t& image, std::size_t components) {
+    if (components != 3 || image.numcomps != 3) return false;
+    const opj_image_comp_t* c = image.comps;
+    return c[0].dx == 1 && c[0].dy == 1 && c[1].dx == c[2].dx && c[1].dy == c[2].dy && (c[1].dx > 1 || c[1].dy > 1);
+}
 
 // opj_decompress's sycc_to_rgb: Cb and Cr centred on half the range, the matrix in its own
 // float and double arithmetic, each result truncated and clamped to the precision's range.
@@ -709,66 +402,139 @@ void YccToRgb(std::int64_t offset, std::int64_t top, std::int64_t y, std::int64_
     for (int i = 0; i < 3; ++i) rgb[i] = std::clamp<std::int64_t>(rgb[i], 0, top);
 }
 
-}  // namespace
+// The decoded image to pixels: grey (with or without alpha) or the first three components as
+// red, green and blue, or Y, Cb, Cr made red, green and blue. False when OpenJPEG's image
+// lacks the samples it should hold.
+bool DrawPicture(const opj_image_t& image, const Jp2Layout& layout, int reduce, std::uint32_t* pixels,
+                 std::int64_t width, std::int64_t height) {
+    const OPJ_UINT32 colours = image.numcomps >= 3 ? 3 : 1;
+    if (image.numcomps < 1 || image.comps == nullptr) return false;
+    for (OPJ_UINT32 c = 0; c < colours; ++c) {
+        const opj_image_comp_t& comp = image.comps[c];
+        const bool empty = comp.w == 0 || comp.h == 0;
+        if ((!empty && !comp.data) || comp.dx < 1 || comp.dy < 1 || comp.prec < 1 || comp.prec > 31) return false;
+    }
+    if (IsSubsampledYcc(image, layout.Components.size())) {
+        const ComponentPlane luma(image.comps[0], layout, reduce);
+        const ComponentPlane cb(image.comps[1], layout, reduce);
+        const ComponentPlane cr(image.comps[2], layout, reduce);
+        if (luma.Empty()) return false;
+        const int precision = static_cast<int>(image.comps[0].prec);
+        const bool isSigned = image.comps[0].sgnd != 0;
+        const std::int64_t offset = std::int64_t{1} << (precision - 1);
+        const std::int64_t top = (std::int64_t{1} << precision) - 1;
+        const bool chroma = !cb.Empty() && !cr.Empty();
+        for (std::int64_t y = 0; y < height; ++y) {
+            for (std::int64_t x = 0; x < width; ++x) {
+                std::int64_t rgb[3];
+                YccToRgb(offset, top, luma.At(x, y), chroma ? cb.At(x, y) : offset, chroma ? cr.At(x, y) : offset, rgb);
+                pixels[y * width + x] = PackColor(EightBits(rgb[0], precision, isSigned),
+                                                  EightBits(rgb[1], precision, isSigned),
+                                                  EightBits(rgb[2], precision, isSigned));
+            }
+        }
+        return true;
+    }
+    const ComponentPlane red(image.comps[0], layout, reduce);
+    const ComponentPlane green(image.comps[colours == 3 ? 1 : 0], layout, reduce);
+    const ComponentPlane blue(image.comps[colours == 3 ? 2 : 0], layout, reduce);
+    for (std::int64_t y = 0; y < height; ++y) {
+        for (std::int64_t x = 0; x < width; ++x) {
+            pixels[y * width + x] = PackColor(red.EightBitsAt(x, y), green.EightBitsAt(x, y), blue.EightBitsAt(x, y));
+        }
+    }
+    return true;
+}
 
-bool LooksLikeJpeg2000(const std::uint8_t* data, std::size_t size) {
+// The signature box that starts a boxed JPEG 2000 file (.jp2).
+constexpr std::uint8_t kJp2Signature[12] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+
+bool IsCodestream(const std::uint8_t* data, std::size_t size) {
     return size >= 4 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51;
 }
 
-bool DecodeJpeg2000(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
-                    std::int64_t maxPixels) {
-    return DecodeJpeg2000WithBudget(data, size, out, error, maxPixels, kDecodeMemoryBudget);
+// The refusal of a source that is no codestream: a boxed file, or not JPEG 2000 at all.
+bool RefuseOtherThanCodestream(ByteSource& source, std::string& error) {
+    std::uint8_t head[sizeof kJp2Signature] = {};
+    const std::size_t got = source.ReadAt(0, head, sizeof head);
+    if (IsCodestream(head, got)) return false;
+    error = got == sizeof head && std::memcmp(head, kJp2Signature, sizeof head) == 0 ? kJpeg2000Boxed : kNotAPicture;
+    return true;
 }
 
-bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
-                              std::int64_t maxPixels, std::int64_t memoryBudget) {
-    if (!LooksLikeJpeg2000(data, size)) {
-        error = kNotAPicture;
-        return false;
+// Memory of our own for the picture, in a Picture.
+class PictureTarget final : public PixelTarget {
+public:
+    explicit PictureTarget(Picture& picture) : picture_(picture) {}
+    std::uint32_t* Allocate(std::int64_t width, std::int64_t height, std::string& error) override {
+        return AllocatePicture(picture_, width, height, error) ? picture_.Pixels.data() : nullptr;
     }
+
+private:
+    Picture& picture_;
+};
+
+// The reasons the reader program may give, by number (0: none).
+constexpr const char* kReasons[] = {
+    nullptr,       kDamaged,   kOutOfMemory,          kTooLarge,      kEmpty,
+    kNotAPicture,  kJpeg2000TooPrecise, kJpeg2000Boxed, kJpeg2000ReaderMissing,
+};
+
+}  // namespace
+
+std::int32_t ReasonCode(const std::string& reason) {
+    for (std::size_t i = 1; i < std::size(kReasons); ++i) {
+        if (reason == kReasons[i]) return static_cast<std::int32_t>(i);
+    }
+    return 1;
+}
+
+const char* ReasonText(std::int32_t code) {
+    return code >= 1 && static_cast<std::size_t>(code) < std::size(kReasons) ? kReasons[code] : kDamaged;
+}
+
+bool Decode(ByteSource& source, std::int64_t maxPixels, std::int64_t memoryBudget, PixelTarget& target,
+            Decoded& decoded, std::string& error) {
+    if (RefuseOtherThanCodestream(source, error)) return false;
     Jp2Layout layout;
-    switch (WalkCodestream(data, size, maxPixels, memoryBudget, layout, error)) {
-        case Jp2Walk::Ok:
-            break;
-        case Jp2Walk::TooLarge:
-            return false;  // error set
-        case Jp2Walk::Damaged:
-            error = kDamaged;
-            return false;
-        case Jp2Walk::Unsupported:  // the one kind the walk refuses
-            error = kJpeg2000TooPrecise;
-            return false;
-        case Jp2Walk::OutOfMemory:
+    Jp2Plan plan;
+    try {
+        BufferedReader in(source);
+        switch (WalkCodestream(in, maxPixels, layout, error)) {
+            case Jp2Walk::Ok:
+                break;
+            case Jp2Walk::TooLarge:
+                return false;  // error set
+            case Jp2Walk::Damaged:
+                error = kDamaged;
+                return false;
+            case Jp2Walk::Unsupported:  // the one kind the walk refuses
+                error = kJpeg2000TooPrecise;
+                return false;
+        }
+        if (!PlanJpeg2000(layout, memoryBudget, plan)) {
             error = kOutOfMemory;
             return false;
-    }
-    if (!PacketsFitTheData(layout)) {
-        error = kDamaged;
-        return false;
-    }
-    Jp2Plan plan;
-    if (!PlanJpeg2000(layout, memoryBudget, plan)) {
+        }
+    } catch (const std::bad_alloc&) {
         error = kOutOfMemory;
         return false;
     }
     // The picture on the reference grid reduced by plan.Reduce levels.
-    const std::int64_t gridX0 = CeilShift(layout.X0, plan.Reduce);
-    const std::int64_t gridY0 = CeilShift(layout.Y0, plan.Reduce);
-    const std::int64_t width = CeilShift(layout.X1, plan.Reduce) - gridX0;
-    const std::int64_t height = CeilShift(layout.Y1, plan.Reduce) - gridY0;
+    const std::int64_t width = CeilShift(layout.X1, plan.Reduce) - CeilShift(layout.X0, plan.Reduce);
+    const std::int64_t height = CeilShift(layout.Y1, plan.Reduce) - CeilShift(layout.Y0, plan.Reduce);
 
-    MemoryStream memory{data, size, 0};
+    SourceStream input{&source, source.Size(), 0};
     opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
     opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
     opj_image_t* image = nullptr;
     bool ok = false;
     bool outOfMemory = false;
     error = kDamaged;
-    Picture picture;
 
     if (stream && codec) {
-        opj_stream_set_user_data(stream, &memory, nullptr);
-        opj_stream_set_user_data_length(stream, size);
+        opj_stream_set_user_data(stream, &input, nullptr);
+        opj_stream_set_user_data_length(stream, input.Size);
         opj_stream_set_read_function(stream, StreamRead);
         opj_stream_set_skip_function(stream, StreamSkip);
         opj_stream_set_seek_function(stream, StreamSeek);
@@ -786,104 +552,81 @@ bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Pictur
                                     image->comps != nullptr;
             if (!sameLayout) {
                 error = kDamaged;
-            } else if (plan.DecodedCount > 0 &&
-                       !opj_set_decoded_components(codec, plan.DecodedCount, plan.Decoded.data(), OPJ_FALSE)) {
+            } else if (!plan.Decoded.empty() &&
+                       !opj_set_decoded_components(codec, static_cast<OPJ_UINT32>(plan.Decoded.size()),
+                                                   plan.Decoded.data(), OPJ_FALSE)) {
                 error = kDamaged;
             } else if (!opj_decode(codec, stream, image) || !opj_end_decompress(codec, stream)) {
                 error = outOfMemory ? kOutOfMemory : kDamaged;
-            } else if (AllocatePicture(picture, width, height, error)) {
-                // Grey (with or without alpha) or the first three components as red, green, blue,
-                // or Y, Cb, Cr made red, green and blue.
-                const OPJ_UINT32 colours = image->numcomps >= 3 ? 3 : 1;
-                bool complete = image->numcomps >= 1;
-                for (OPJ_UINT32 c = 0; complete && c < colours; ++c) {
-                    const opj_image_comp_t& comp = image->comps[c];
-                    const bool empty = comp.w == 0 || comp.h == 0;
-                    if ((!empty && !comp.data) || comp.dx < 1 || comp.dy < 1 || comp.prec < 1 || comp.prec > 31) {
-                        complete = false;
-                    }
-                }
-                const bool ycc = complete && IsSubsampledYcc(*image, layout.Components.size());
-                bool drawn = complete;
-                std::int64_t chromaWidth = 0;
-                std::int64_t chromaHeight = 0;
-                if (ycc) {
-                    // The chroma planes' size at this resolution, as opj_decompress has them.
-                    const opj_image_comp_t* c = image->comps;
-                    chromaWidth =
-                        CeilShift(CeilDiv(layout.X1, 2), plan.Reduce) - CeilShift(CeilDiv(layout.X0, 2), plan.Reduce);
-                    chromaHeight = CeilShift(CeilDiv(layout.Y1, c[1].dy), plan.Reduce) -
-                                   CeilShift(CeilDiv(layout.Y0, c[1].dy), plan.Reduce);
-                    drawn = c[0].w >= width && c[0].h >= height &&
-                            (chromaWidth * chromaHeight == 0 || (c[1].w >= chromaWidth && c[1].h >= chromaHeight &&
-                                                                 c[2].w >= chromaWidth && c[2].h >= chromaHeight));
-                }
-                if (!drawn) {
-                    error = kDamaged;
-                } else if (ycc) {
-                    const opj_image_comp_t* comps = image->comps;
-                    const int precision = static_cast<int>(comps[0].prec);
-                    const bool isSigned = comps[0].sgnd != 0;
-                    const std::int64_t offset = std::int64_t{1} << (precision - 1);
-                    const std::int64_t top = (std::int64_t{1} << precision) - 1;
-                    const ChromaWalk walk(*image, width, height, chromaWidth);
-                    const std::int64_t chromaSamples = chromaWidth * chromaHeight;
-                    for (std::int64_t y = 0; y < height; ++y) {
-                        for (std::int64_t x = 0; x < width; ++x) {
-                            const std::int64_t at = walk.Index(x, y);
-                            std::int64_t cb = 0;
-                            std::int64_t cr = 0;
-                            if (at >= 0 && at < chromaSamples) {
-                                const std::int64_t row = at / chromaWidth;
-                                const std::int64_t column = at % chromaWidth;
-                                cb = comps[1].data[static_cast<std::size_t>(row * comps[1].w + column)];
-                                cr = comps[2].data[static_cast<std::size_t>(row * comps[2].w + column)];
-                            }
-                            std::int64_t rgb[3];
-                            YccToRgb(offset, top, comps[0].data[static_cast<std::size_t>(y * comps[0].w + x)], cb, cr,
-                                     rgb);
-                            picture.At(x, y) = PackColor(EightBits(rgb[0], precision, isSigned),
-                                                         EightBits(rgb[1], precision, isSigned),
-                                                         EightBits(rgb[2], precision, isSigned));
-                        }
-                    }
-                } else {
-                    const opj_image_comp_t* channel[3] = {&image->comps[0], &image->comps[colours == 3 ? 1 : 0],
-                                                          &image->comps[colours == 3 ? 2 : 0]};
-                    std::int64_t originX[3];
-                    std::int64_t originY[3];
-                    for (int i = 0; i < 3; ++i) {
-                        originX[i] = CeilShift(CeilDiv(layout.X0, channel[i]->dx), plan.Reduce);
-                        originY[i] = CeilShift(CeilDiv(layout.Y0, channel[i]->dy), plan.Reduce);
-                    }
-                    for (std::int64_t y = 0; y < height; ++y) {
-                        for (std::int64_t x = 0; x < width; ++x) {
-                            std::uint32_t rgb[3];
-                            for (int i = 0; i < 3; ++i) {
-                                rgb[i] = Sample(*channel[i], gridX0, gridY0, originX[i], originY[i], x, y);
-                            }
-                            picture.At(x, y) = PackColor(rgb[0], rgb[1], rgb[2]);
-                        }
-                    }
-                }
-                if (drawn) {
-                    if (plan.Reduce > 0) {
-                        picture.FileWidth = std::int64_t{layout.X1} - layout.X0;
-                        picture.FileHeight = std::int64_t{layout.Y1} - layout.Y0;
-                    }
+            } else if (std::uint32_t* pixels = target.Allocate(width, height, error)) {
+                if (DrawPicture(*image, layout, plan.Reduce, pixels, width, height)) {
+                    decoded.Width = width;
+                    decoded.Height = height;
+                    decoded.FileWidth = plan.Reduce > 0 ? std::int64_t{layout.X1} - layout.X0 : 0;
+                    decoded.FileHeight = plan.Reduce > 0 ? std::int64_t{layout.Y1} - layout.Y0 : 0;
                     ok = true;
+                } else {
+                    error = kDamaged;
                 }
             }
         } else if (outOfMemory) {
             error = kOutOfMemory;
         }
+    } else {
+        error = kOutOfMemory;
     }
     if (image) opj_image_destroy(image);
     if (codec) opj_destroy_codec(codec);
     if (stream) opj_stream_destroy(stream);
-    if (!ok) return false;
+    if (ok && source.Failed()) {
+        error = kDamaged;  // what was decoded is not the file
+        return false;
+    }
+    return ok;
+}
+
+}  // namespace jpeg2000
+
+bool LooksLikeJpeg2000(const std::uint8_t* data, std::size_t size) {
+    // The signature box's first 8 bytes are enough to tell it (and the reader refuses it).
+    return jpeg2000::IsCodestream(data, size) ||
+           (size >= 8 && std::memcmp(data, jpeg2000::kJp2Signature, 8) == 0);
+}
+
+bool DecodeJpeg2000(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
+                    std::int64_t maxPixels) {
+    return DecodeJpeg2000WithBudget(data, size, out, error, maxPixels, kDecodeMemoryBudget);
+}
+
+bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
+                              std::int64_t maxPixels, std::int64_t memoryBudget) {
+    if (data == nullptr || size == 0) {
+        error = kNotAPicture;
+        return false;
+    }
+    MemorySource source(data, size);
+    Picture picture;
+    jpeg2000::PictureTarget target(picture);
+    jpeg2000::Decoded decoded;
+    if (!jpeg2000::Decode(source, maxPixels, memoryBudget, target, decoded, error)) return false;
+    picture.FileWidth = decoded.FileWidth;
+    picture.FileHeight = decoded.FileHeight;
     out = std::move(picture);
     return true;
+}
+
+bool ReadJpeg2000(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels) {
+    if (jpeg2000::RefuseOtherThanCodestream(source, error)) return false;
+    if (source.Descriptor() >= 0) {
+        return ReadJpeg2000File(source.Descriptor(), Jpeg2000ReaderProgram(), sink, error, maxPixels);
+    }
+    Picture picture;
+    jpeg2000::PictureTarget target(picture);
+    jpeg2000::Decoded decoded;
+    if (!jpeg2000::Decode(source, maxPixels, kDecodeMemoryBudget, target, decoded, error)) return false;
+    picture.FileWidth = decoded.FileWidth;
+    picture.FileHeight = decoded.FileHeight;
+    return FeedPicture(picture, sink, error);
 }
 
 }  // namespace picture_codecs

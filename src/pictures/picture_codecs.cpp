@@ -245,7 +245,7 @@ void FileSource::ReleaseWhole() {
 
 namespace {
 
-// JPEG and JPEG 2000 are decoded from the whole data at one address, and handed on whole.
+// JPEG is decoded from the whole data at one address, and handed on whole.
 // A file that cannot be mapped is read into memory, and its bytes are taken from the budget.
 // The mapping is given up before the sink takes the picture.
 bool ReadWhole(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels,
@@ -297,7 +297,7 @@ bool ReadPicture(ByteSource& source, RowSink& sink, std::string& error, std::int
     if (LooksLikeBmp(head, got)) return ReadBmp(source, sink, error, maxPixels);
     if (LooksLikePng(head, got)) return ReadPng(source, sink, error, maxPixels);
     if (LooksLikeJpeg(head, got)) return ReadWhole(source, sink, error, maxPixels, DecodeJpegWithBudget);
-    if (LooksLikeJpeg2000(head, got)) return ReadWhole(source, sink, error, maxPixels, DecodeJpeg2000WithBudget);
+    if (LooksLikeJpeg2000(head, got)) return ReadJpeg2000(source, sink, error, maxPixels);
     error = kNotAPicture;
     return false;
 }

@@ -6,10 +6,11 @@
 // readers take their bytes from a ByteSource where they need them (a file is not read
 // whole) and hand the picture over row by row to a RowSink, which keeps it whole
 // (PictureSink) or resizes it while it arrives (SmoothResizer, at most about 110 MB for
-// any working size of Load Image). The JPEG and JPEG 2000 readers take the file whole,
-// mapped into memory (its pages are the file's, not the program's), decode it, and hand
-// the picture on. What a reader needs for itself is checked against kDecodeMemoryBudget
-// from the header, before it allocates.
+// any working size of Load Image). The JPEG reader takes the file whole, mapped into memory
+// (its pages are the file's, not the program's), decodes it, and hands the picture on. What
+// a reader needs for itself is checked against kDecodeMemoryBudget from the header, before
+// it allocates. A JPEG 2000 file is decoded by OpenJPEG in a reader program of its own, in a
+// child process that the kernel holds to kDecodeMemoryBudget (ReadJpeg2000File).
 #pragma once
 
 #include <cstddef>
@@ -49,16 +50,21 @@ inline constexpr const char* kJpegProgressive = "is a progressive JPEG, which Mo
 // A JPEG 2000 kind that OpenJPEG, as Mosswick uses it, does not decode.
 inline constexpr const char* kJpeg2000TooPrecise =
     "is a JPEG 2000 codestream of samples over 31 bits, which Mosswick cannot read";
+// A JPEG 2000 file in boxes (it starts with the signature box); only raw codestreams are read.
+inline constexpr const char* kJpeg2000Boxed = "is a boxed JPEG 2000 file (.jp2), which Mosswick cannot read";
+// The reader program of JPEG 2000 files (mosswick-read-jpeg2000) is missing or could not run.
+inline constexpr const char* kJpeg2000ReaderMissing =
+    "cannot be read: Mosswick's JPEG 2000 reader could not be started";
 
 // What a reader may allocate for itself while it reads one picture, besides the sink it
 // hands the rows to: a PNG reader's row buffers and, for an interlaced PNG, the picture at
 // its file size; for a run-length BMP its palette indices, a byte a pixel; for JPEG and
 // JPEG 2000 the library's memory and the decoded picture (handed on after the library's
-// memory is freed). With the 110 MB of the largest resize and the
+// memory is freed; for a JPEG 2000 file the kernel holds the reader process to it). With the 110 MB of the largest resize and the
 // program itself (some tens of megabytes), a read stays under 1 GiB. It is no smaller:
 // a PNG whose two rows take up to 800 MiB (16-bit RGBA 52 million pixels wide) is read.
-// A JPEG or JPEG 2000 file that cannot be mapped is read into memory, and its bytes are
-// taken from this budget.
+// A JPEG file that cannot be mapped is read into memory, and its bytes are taken from this
+// budget. The reader program of JPEG 2000 files may take it beyond what it starts with.
 inline constexpr std::int64_t kDecodeMemoryBudget = std::int64_t{800} << 20;
 
 // No file Mosswick could accept is larger: the largest picture is 100 million pixels, and
@@ -76,6 +82,9 @@ public:
     // the end of the data, or when the data cannot be read (Failed() then says so).
     virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) = 0;
     virtual bool Failed() const { return false; }
+    // An open descriptor of the file the bytes are read from (for a reader that hands the file
+    // to another process), or -1. Owned by the source.
+    virtual int Descriptor() const { return -1; }
     // All Size() bytes at one address, for the readers that take the data whole, without
     // copying them: memory the source holds, or a file mapped read-only. nullptr when they
     // cannot be had so (the reader then reads them into memory). Valid until ReleaseWhole.
@@ -120,6 +129,7 @@ public:
     std::uint64_t Size() const override { return size_; }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
     bool Failed() const override;
+    int Descriptor() const override { return fd_; }
     const std::uint8_t* Whole() override;
     void ReleaseWhole() override;
 
@@ -189,8 +199,23 @@ private:
 // Readers on a byte source: the picture goes to `sink`.
 [[nodiscard]] bool ReadBmp(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels);
 [[nodiscard]] bool ReadPng(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels);
-// Format by content; the JPEG and JPEG 2000 readers take the bytes whole (ByteSource::Whole).
+// Format by content; the JPEG reader takes the bytes whole (ByteSource::Whole).
 [[nodiscard]] bool ReadPicture(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels);
+// A JPEG 2000 codestream: from a file (a source with a Descriptor), decoded in the reader
+// program's process by ReadJpeg2000File; from any other source, decoded here, without a limit
+// but the budget's arithmetic.
+[[nodiscard]] bool ReadJpeg2000(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels);
+// The reader program, beside the running one: mosswick-read-jpeg2000 in the folder of
+// /proc/self/exe.
+inline constexpr const char* kJpeg2000ReaderName = "mosswick-read-jpeg2000";
+const std::string& Jpeg2000ReaderProgram();
+// Decodes the JPEG 2000 file open at `fd` in a child process running `program`, whose address
+// space the kernel keeps within `memoryBudget` beyond what it starts with; the picture comes
+// back through shared memory and goes to `sink` row by row. A child that runs out of memory
+// gives kOutOfMemory; one that dies or reports no result, kDamaged; a program that cannot be
+// started, kJpeg2000ReaderMissing.
+[[nodiscard]] bool ReadJpeg2000File(int fd, const std::string& program, RowSink& sink, std::string& error,
+                                    std::int64_t maxPixels, std::int64_t memoryBudget = kDecodeMemoryBudget);
 // A picture kept whole in memory, read at its own size by `read` (ReadBmp, ReadPng,
 // ReadPicture) into `out`.
 [[nodiscard]] bool ReadIntoPicture(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
@@ -202,13 +227,17 @@ private:
 bool LooksLikeBmp(const std::uint8_t* data, std::size_t size);
 bool LooksLikePng(const std::uint8_t* data, std::size_t size);
 bool LooksLikeJpeg(const std::uint8_t* data, std::size_t size);
+// A raw codestream (SOC and SIZ) or the start of a boxed file's signature box.
 bool LooksLikeJpeg2000(const std::uint8_t* data, std::size_t size);
 
 // The JPEG and JPEG 2000 readers keep to kDecodeMemoryBudget, the decoded pixels included.
 // A picture that would need more is decoded at a reduced scale (Load Image fits it into the
 // working size anyway) and carries the file's size in FileWidth and FileHeight; one that
 // does not fit even so is refused (kOutOfMemory). DecodeJpeg and DecodeJpeg2000 keep to
-// that budget; the ...WithBudget forms take another.
+// that budget; the ...WithBudget forms take another. For JPEG 2000 the budget chooses the
+// scale from the header alone (the sample planes of the decoded components and the
+// picture); what OpenJPEG takes besides is bounded by the kernel in the reader process of a
+// file, and not at all when decoding from memory here (the fuzzers' own limits hold it).
 inline constexpr const char* kTooManyScans = "has more scans than any real JPEG needs (over 1000)";
 [[nodiscard]] bool DecodeJpegWithBudget(const std::uint8_t* data, std::size_t size, Picture& out,
                                         std::string& error, std::int64_t maxPixels, std::int64_t memoryBudget);

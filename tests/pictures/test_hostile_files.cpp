@@ -12,9 +12,14 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "pictures/working_size.h"
 #include "support/hostile_support.h"
@@ -36,6 +41,10 @@ struct HostileFile {
     std::uint32_t Colour = 0;      // every pixel of a flat picture
     // Accepted: the most the resident memory may grow while it is read; 0: not measured.
     std::uint64_t ResidentGrowth = 0;
+    // The address space the reading may take beyond what the process holds; 0: 100 MiB for a
+    // refused file, 1 GiB for an accepted one. (A refused row with a bound of its own is
+    // refused by the kernel's limit on the JPEG 2000 reader.)
+    std::uint64_t Bound = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const HostileFile& file) { return out << file.Name; }
@@ -194,6 +203,105 @@ std::vector<HostileFile> JpegFiles() {
     };
 }
 
+// ---- JPEG 2000 codestreams that make OpenJPEG take more than the budget ------------------------
+//
+// Read by the reader program in a process of its own, which the kernel holds to the budget:
+// each is loaded, or refused as out of memory, and the program goes on. The reader inherits
+// the test's limit on address space, so the refused ones are read under 1 GiB too: the reader
+// then has its whole budget (its own limit is never above the one it inherits).
+
+void PutBe16(hostile::Bytes& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void PutBe32(hostile::Bytes& out, std::uint32_t v) {
+    PutBe16(out, v >> 16);
+    PutBe16(out, v & 0xFFFF);
+}
+
+// SOC and SIZ of a 64 by 64 picture in one tile, of `components` 8-bit components; COD
+// (LRCP, `layers` layers, no transform, `levels` levels, code-blocks of 64 by 64, the 5/3
+// wavelet, the largest precincts) and QCD (no quantization).
+hostile::Bytes Jpeg2000MainHeader(std::uint32_t components, std::uint32_t layers, std::uint32_t levels) {
+    hostile::Bytes b = {0xFF, 0x4F, 0xFF, 0x51};
+    PutBe16(b, 38 + 3 * components);
+    PutBe16(b, 0);
+    for (std::uint32_t v : {64u, 64u, 0u, 0u, 64u, 64u, 0u, 0u}) PutBe32(b, v);
+    PutBe16(b, components);
+    for (std::uint32_t c = 0; c < components; ++c) b.insert(b.end(), {7, 1, 1});
+    b.insert(b.end(), {0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00});
+    PutBe16(b, layers);
+    b.insert(b.end(), {0x00, static_cast<std::uint8_t>(levels), 0x04, 0x04, 0x00, 0x01});
+    b.insert(b.end(), {0xFF, 0x5C});
+    PutBe16(b, 3 + 3 * levels + 1);
+    b.push_back(0x40);  // no quantization, two guard bits; an exponent of 8 for every band
+    b.insert(b.end(), 3 * levels + 1, static_cast<std::uint8_t>(8 << 3));
+    return b;
+}
+
+// A codestream of `layers` layers of empty packets (a zero byte each: "no code-block is
+// included") in every resolution of `levels` levels and every one of `components` components:
+// the file holds a byte for each packet, sparse zeros. OpenJPEG walks them all, and keeps
+// state for each packet of the tile.
+void WriteEmptyPackets(const std::string& path, std::uint32_t components, std::uint32_t layers,
+                       std::uint32_t levels) {
+    hostile::Bytes head = Jpeg2000MainHeader(components, layers, levels);
+    const std::uint64_t packets = std::uint64_t{components} * layers * (levels + 1);
+    head.insert(head.end(), {0xFF, 0x90, 0x00, 0x0A, 0x00, 0x00});  // SOT of tile 0, then its length
+    PutBe32(head, static_cast<std::uint32_t>(12 + 2 + packets));
+    head.insert(head.end(), {0x00, 0x01, 0xFF, 0x93});  // one tile-part; SOD
+    const std::uint64_t size = head.size() + packets + 2;
+    hostile::WriteSparseFile(path, head, size - 2);
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite("\xFF\xD9", 1, 2, file), 2u);  // EOC
+    ASSERT_EQ(std::fclose(file), 0);
+}
+
+// A codestream of a flat mid-grey 64 by 64 picture with `markers` comment segments (COM, six
+// bytes each) in its main header, before the first tile. OpenJPEG keeps a record of every
+// marker segment of the main header.
+void WriteManyMarkers(const std::string& path, std::uint64_t markers) {
+    const std::vector<std::int32_t> grey(64 * 64, 0x80);
+    const hostile::Bytes j2k = fixtures::MakeJpeg2000(64, 64, 1, 8, grey);
+    std::size_t cod = 0;  // the markers go before the COD
+    while (cod + 1 < j2k.size() && !(j2k[cod] == 0xFF && j2k[cod + 1] == 0x52)) ++cod;
+    ASSERT_LT(cod + 1, j2k.size());
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(j2k.data(), 1, cod, file), cod);
+    hostile::Bytes block;
+    for (int i = 0; i < 100000; ++i) block.insert(block.end(), {0xFF, 0x64, 0x00, 0x04, 0x00, 0x01});
+    for (std::uint64_t done = 0; done < markers; done += 100000) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(100000, markers - done)) * 6;
+        ASSERT_EQ(std::fwrite(block.data(), 1, n, file), n);
+    }
+    ASSERT_EQ(std::fwrite(j2k.data() + cod, 1, j2k.size() - cod, file), j2k.size() - cod);
+    ASSERT_EQ(std::fclose(file), 0);
+}
+
+std::vector<HostileFile> Jpeg2000Files() {
+    return {
+        {"JPEG 2000 of 65535 layers of empty packets, 33 resolutions, 16 components",
+         [](const std::string& p) { WriteEmptyPackets(p, 16, 65535, 32); },
+         nullptr, {64, 64}, {64, 64}, kMidGrey, 100 * kMiB},
+        // 324 million packets: OpenJPEG's copy of the data (324 MB) and its state of each
+        // packet (twice that) are beyond the budget.
+        {"JPEG 2000 of 65535 layers of empty packets, 33 resolutions, 150 components",
+         [](const std::string& p) { WriteEmptyPackets(p, 150, 65535, 32); }, kOutOfMemory, {}, {}, 0, 0, kGiB},
+        {"JPEG 2000 of a million marker segments before the first tile",
+         [](const std::string& p) { WriteManyMarkers(p, 1'000'000); },
+         nullptr, {64, 64}, {64, 64}, kMidGrey, 100 * kMiB},
+        // OpenJPEG's record of them grows to about 16 bytes each, in steps that double it.
+        {"JPEG 2000 of 30 million marker segments before the first tile",
+         [](const std::string& p) { WriteManyMarkers(p, 30'000'000); },
+         nullptr, {64, 64}, {64, 64}, kMidGrey, 100 * kMiB},
+        {"JPEG 2000 of 80 million marker segments before the first tile",
+         [](const std::string& p) { WriteManyMarkers(p, 80'000'000); }, kOutOfMemory, {}, {}, 0, 0, kGiB},
+    };
+}
+
 class HostileFiles : public testing::TestWithParam<HostileFile> {
 protected:
     fixtures::TempFolder temp;
@@ -201,13 +309,16 @@ protected:
 
 TEST_P(HostileFiles, AreRefusedOrReadAsTheTableSaysWithinTheirMemoryBound) {
     const HostileFile& file = GetParam();
+    if (hostile::kUnderAddressSanitizer && file.Bound != 0 && file.Reason != nullptr) {
+        GTEST_SKIP() << "refused by the kernel's limit on the JPEG 2000 reader, which a sanitizer build does not set";
+    }
     const std::string path = temp.Path("hostile");
     file.Make(path);
     if (HasFatalFailure()) return;
     const Picture kept = fixtures::NoisyPicture(3, 2, 8);
     SetImage(1, kept);
 
-    const std::uint64_t bound = file.Reason ? 100 * kMiB : kGiB;
+    const std::uint64_t bound = file.Bound != 0 ? file.Bound : file.Reason ? 100 * kMiB : kGiB;
     const int result = hostile::RunInChild(bound, [&] {
         const bool measured = file.ResidentGrowth != 0 && hostile::ResetResidentPeak();
         const std::uint64_t residentBefore = hostile::StatusBytes("VmRSS");
@@ -241,14 +352,139 @@ TEST_P(HostileFiles, AreRefusedOrReadAsTheTableSaysWithinTheirMemoryBound) {
     EXPECT_EQ(result, 0) << (file.Reason ? file.Reason : "accepted") << "; 1: accepted or refused against the table, "
                          << "2: another reason, 3: the image changed, 4: file size, 5: working size, 6: pixels, "
                          << "7: resident memory, above 128: a signal ("
-                         << 100 * kMiB + (file.Reason ? 0 : kGiB - 100 * kMiB)
-                         << " bytes of address space allowed)";
+                         << bound << " bytes of address space allowed)";
     FreeAllImages();
 }
 
 INSTANTIATE_TEST_SUITE_P(Png, HostileFiles, testing::ValuesIn(PngFiles()), TestName);
 INSTANTIATE_TEST_SUITE_P(Bmp, HostileFiles, testing::ValuesIn(BmpFiles()), TestName);
 INSTANTIATE_TEST_SUITE_P(Jpeg, HostileFiles, testing::ValuesIn(JpegFiles()), TestName);
+INSTANTIATE_TEST_SUITE_P(Jpeg2000, HostileFiles, testing::ValuesIn(Jpeg2000Files()), TestName);
+
+// ---- the JPEG 2000 reader program ---------------------------------------------------------------
+
+// The open descriptors of this process.
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// The reader program's process started by this one, or 0: a process whose parent is this one
+// and whose name (cut by the system to 15 characters) is the reader's.
+pid_t ReaderChild() {
+    const std::string name = std::string(kJpeg2000ReaderName).substr(0, 15);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) continue;
+        long long parent = 0;
+        if (std::sscanf(line.c_str() + close + 2, "%*c %lld", &parent) != 1) continue;
+        if (parent == getpid() && line.substr(open + 1, close - open - 1) == name) return std::stoi(pid);
+    }
+    return 0;
+}
+
+struct FileRead {
+    bool Ok = false;
+    std::string Error;
+    Picture Result;
+};
+
+// A file read through ReadJpeg2000File with the given program and budget.
+FileRead ReadWithReader(const std::string& path, const std::string& program,
+                        std::int64_t budget = kDecodeMemoryBudget) {
+    FileRead read;
+    FileSource file;
+    if (file.OpenFile(path) != FileSource::Open::Ok) return read;
+    PictureSink sink;
+    read.Ok = ReadJpeg2000File(file.Descriptor(), program, sink, read.Error, kMaxPicturePixels, budget);
+    if (read.Ok) read.Result = std::move(sink.Result());
+    return read;
+}
+
+// The reader's outcomes, each with no descriptor left open and the program going on: a file
+// read as from memory, one read reduced, one beyond its budget under the kernel's limit (the
+// header's arithmetic lets it through), a cut one, a reader that dies (killed while it decodes)
+// and a reader that is not there.
+TEST(Jpeg2000Reader, EachOutcomeLeavesNoDescriptorOpenAndTheProgramGoesOn) {
+    fixtures::TempFolder temp;
+    const std::string& reader = Jpeg2000ReaderProgram();
+    const int descriptors = OpenDescriptors();
+
+    // The same pixels as decoded from memory.
+    const Picture noisy = fixtures::NoisyPicture(97, 61, 4);
+    std::vector<std::int32_t> samples;
+    for (auto channel : {ColorRed, ColorGreen, ColorBlue}) {
+        for (std::uint32_t px : noisy.Pixels) samples.push_back(static_cast<std::int32_t>(channel(px)));
+    }
+    const hostile::Bytes j2k = fixtures::MakeJpeg2000(97, 61, 3, 8, samples);
+    const std::string good = temp.Path("good.j2k");
+    Write(good, j2k);
+    const FileRead read = ReadWithReader(good, reader);
+    ASSERT_TRUE(read.Ok) << read.Error;
+    EXPECT_EQ(read.Result.Pixels, noisy.Pixels);
+    EXPECT_EQ(read.Result.FileWidth, 0);
+
+    // 2048 by 1536 in 40 MiB: its planes and picture (50 MB) fit one level down; the file's
+    // size goes with the picture.
+    const std::string large = temp.Path("large.j2k");
+    Write(large, fixtures::MakeJpeg2000(2048, 1536, 3, 8, std::vector<std::int32_t>(3 * 2048 * 1536, 0x80)));
+    const FileRead reduced = ReadWithReader(large, reader, 40 * kMiB);
+    ASSERT_TRUE(reduced.Ok) << reduced.Error;
+    EXPECT_EQ(reduced.Result.Width, 1024);
+    EXPECT_EQ(reduced.Result.Height, 768);
+    EXPECT_EQ(reduced.Result.FileWidth, 2048);
+    EXPECT_EQ(reduced.Result.FileHeight, 1536);
+    EXPECT_EQ(reduced.Result.Pixels, std::vector<std::uint32_t>(1024 * 768, kMidGrey));
+
+    // A million marker segments in 8 MiB: the picture fits, OpenJPEG's record of them does not.
+    const std::string markers = temp.Path("markers.j2k");
+    WriteManyMarkers(markers, 1'000'000);
+    const FileRead beyond = ReadWithReader(markers, reader, 8 * kMiB);
+    if (!hostile::kUnderAddressSanitizer) {  // there the reader runs without the limit
+        EXPECT_FALSE(beyond.Ok);
+        EXPECT_EQ(beyond.Error, kOutOfMemory);
+    }
+
+    const std::string cut = temp.Path("cut.j2k");
+    Write(cut, hostile::Bytes(j2k.begin(), j2k.begin() + static_cast<std::ptrdiff_t>(j2k.size() / 2)));
+    const FileRead damaged = ReadWithReader(cut, reader);
+    EXPECT_FALSE(damaged.Ok);
+    EXPECT_EQ(damaged.Error, kDamaged);
+
+    // Killed by a signal while it walks 34 million packets (some seconds): damaged.
+    const std::string slow = temp.Path("slow.j2k");
+    WriteEmptyPackets(slow, 16, 65535, 32);
+    std::atomic<bool> done{false};
+    FileRead killed;
+    std::thread reading([&] {
+        killed = ReadWithReader(slow, reader);
+        done = true;
+    });
+    pid_t child = 0;
+    while (!done && (child = ReaderChild()) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (child != 0) kill(child, SIGSEGV);
+    reading.join();
+    ASSERT_NE(child, 0) << "the read ended before its reader was found";
+    EXPECT_FALSE(killed.Ok);
+    EXPECT_EQ(killed.Error, kDamaged);
+
+    const FileRead missing = ReadWithReader(good, temp.Path(kJpeg2000ReaderName));
+    EXPECT_FALSE(missing.Ok);
+    EXPECT_EQ(missing.Error, kJpeg2000ReaderMissing);
+
+    // And the program goes on: the good file again, through Load Image.
+    PictureSize size;
+    ASSERT_TRUE(ReadImageFileFitted(1, good, FitChooser(true), size)) << LastImageError();
+    EXPECT_EQ(size, (PictureSize{97, 61}));
+    FreeAllImages();
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+}
 
 // The JPEG 2000 codestreams of support/hostile_support.h in small forms: OpenJPEG reads them
 // whole to their flat mid-grey picture, so their packets and segments are as the reader's

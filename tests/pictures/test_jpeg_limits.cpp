@@ -40,10 +40,22 @@ struct Outcome {
     std::int64_t Width = 0, Height = 0, FileWidth = 0, FileHeight = 0;
 };
 
+// JPEG from memory; JPEG 2000 from a file, as Load Image reads it: decoded by the reader
+// program in a process the kernel holds to the budget (from memory OpenJPEG has no limit).
 Outcome DecodeBytes(const Bytes& bytes) {
     Outcome o;
     Picture picture;
-    o.Ok = DecodePicture(bytes.data(), bytes.size(), picture, o.Error);
+    if (pc::LooksLikeJpeg2000(bytes.data(), bytes.size())) {
+        fixtures::TempFolder temp;
+        const std::string path = temp.Path("picture.j2k");
+        fixtures::WriteFile(path, bytes);
+        pc::FileSource file;
+        pc::PictureSink sink;
+        o.Ok = file.OpenFile(path) == pc::FileSource::Open::Ok && pc::ReadPicture(file, sink, o.Error, kMaxPicturePixels);
+        picture = std::move(sink.Result());
+    } else {
+        o.Ok = DecodePicture(bytes.data(), bytes.size(), picture, o.Error);
+    }
     o.Width = picture.Width;
     o.Height = picture.Height;
     o.FileWidth = picture.FileWidth;
@@ -221,8 +233,11 @@ std::vector<Case> HostileCases() {
                                    [](jpeg_compress_struct& info) { info.arith_code = TRUE; }),
          nullptr, 16, 16},
 
+        // The JPEG 2000 rows are read from a file by the reader program, which the kernel holds
+        // to the budget: a codestream that claims more than it holds is refused by OpenJPEG's
+        // strict decoding (damaged) or by the limit (out of memory), whichever comes first.
         {"JPEG 2000 of 1024 components claiming 10000 by 10000",
-         fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(many), 10000, 10000), pc::kOutOfMemory},
+         fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(many), 10000, 10000), pc::kDamaged},
         {"JPEG 2000 of 1024 components, three decoded, in one tile claiming 10000 by 10000",
          fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(manyApart), 10000, 10000, 10000, 10000),
          pc::kOutOfMemory},
@@ -230,9 +245,10 @@ std::vector<Case> HostileCases() {
          fixtures::Jpeg2000Claiming(WithTinyCodeBlocksFor(fixtures::MakeJpeg2000Codestream(six), 5), 6000, 6000,
                                     6000, 6000),
          pc::kOutOfMemory},
+        // Of one resolution: its planes and picture (1.6 GB) fit at no scale.
         {"JPEG 2000 claiming 100000000 by 1",
          fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(row), 100000000, 1, 100000000, 1),
-         pc::kDamaged},
+         pc::kOutOfMemory},
         {"JPEG 2000 claiming 20000 by 20000", fixtures::Jpeg2000Claiming(rgb, 20000, 20000, 20000, 20000),
          pc::kTooLarge},
         {"JPEG 2000 of a million tiles", fixtures::Jpeg2000Claiming(rgb, 1000, 1000, 1, 1), pc::kDamaged},
@@ -243,13 +259,29 @@ std::vector<Case> HostileCases() {
          pc::kOutOfMemory},
         {"JPEG 2000 of 2 by 2 precincts claiming 4000 by 4000, too few bytes for their packets",
          fixtures::Jpeg2000Claiming(fixtures::MakeJpeg2000Codestream(tinyPrecincts), 4000, 4000, 4000, 4000),
-         pc::kDamaged},
+         pc::kOutOfMemory},
         {"JPEG 2000 of 38-bit samples", WithPrecision(rgb, 38), pc::kJpeg2000TooPrecise},
-        // The packets counted as OpenJPEG walks the progression: fewer in RPCL, still too many.
+        // A boxed file: the signature box, a file type box, and the codestream in its box.
+        {"boxed JPEG 2000 file (.jp2)",
+         [&] {
+             Bytes b = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A,
+                        0, 0, 0, 20, 'f', 't', 'y', 'p', 'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '};
+             const std::uint32_t box = static_cast<std::uint32_t>(rgb.size() + 8);
+             b.insert(b.end(), {static_cast<std::uint8_t>(box >> 24), static_cast<std::uint8_t>(box >> 16),
+                                static_cast<std::uint8_t>(box >> 8), static_cast<std::uint8_t>(box), 'j', 'p', '2',
+                                'c'});
+             b.insert(b.end(), rgb.begin(), rgb.end());
+             return b;
+         }(),
+         pc::kJpeg2000Boxed},
+        // The data of a 64 by 64 picture under a header of 6000 by 6000 in one tile. Its packets
+        // were once counted and found too few (damaged); OpenJPEG, strict as it is, reads the
+        // tile's packets to the end of its data and leaves the rest of the tile without
+        // detail: the picture loads, mostly flat. Within the budget all the same.
         {"JPEG 2000 sampled 4 and 5 across in RPCL claiming 6000 by 6000 in one tile",
-         fixtures::Jpeg2000Claiming(SteppedJpeg2000(OPJ_RPCL), 6000, 6000, 6000, 6000), pc::kDamaged},
+         fixtures::Jpeg2000Claiming(SteppedJpeg2000(OPJ_RPCL), 6000, 6000, 6000, 6000), nullptr, 6000, 6000},
         {"JPEG 2000 sampled 4 and 5 across in LRCP claiming 6000 by 6000 in one tile",
-         fixtures::Jpeg2000Claiming(SteppedJpeg2000(OPJ_LRCP), 6000, 6000, 6000, 6000), pc::kDamaged},
+         fixtures::Jpeg2000Claiming(SteppedJpeg2000(OPJ_LRCP), 6000, 6000, 6000, 6000), nullptr, 6000, 6000},
         {"JPEG 2000 sampled 4 and 5 across in RPCL", SteppedJpeg2000(OPJ_RPCL), nullptr, 64, 64},
         {"JPEG 2000 of 100 by 75", rgb, nullptr, 100, 75},
     };
@@ -515,20 +547,35 @@ TEST(JpegLimits, PicturesBeyondTheBudgetAreReadAtAReducedScaleWithTheirFileSize)
     EXPECT_FALSE(pc::DecodeJpegWithBudget(jpeg.data(), jpeg.size(), none, error, kMaxPicturePixels, 3 * KiB * KiB));
     EXPECT_EQ(error, pc::kOutOfMemory);
 
-    // JPEG 2000: one resolution level less.
+    // JPEG 2000, flat RGB of 256 by 192 in 3 resolutions (2 levels): at each reduction the
+    // three sample planes and the picture, 16 bytes a pixel, must fit the budget: 786432 bytes
+    // at full size, 196608 one level down, 49152 two levels down, and no further.
     fixtures::Jpeg2000Spec spec = J2k(256, 192, 3);
     spec.Noisy = false;
     const Bytes j2k = fixtures::MakeJpeg2000Codestream(spec);
-    Picture reduced;
-    ASSERT_TRUE(pc::DecodeJpeg2000WithBudget(j2k.data(), j2k.size(), reduced, error, kMaxPicturePixels, 400 * KiB))
-        << error;
-    EXPECT_EQ(reduced.Width, 128);
-    EXPECT_EQ(reduced.Height, 96);
-    EXPECT_EQ(reduced.FileWidth, 256);
-    EXPECT_EQ(reduced.FileHeight, 192);
-    for (std::uint32_t px : reduced.Pixels) ASSERT_EQ(px, PackColor(100, 100, 100));
-    EXPECT_FALSE(pc::DecodeJpeg2000WithBudget(j2k.data(), j2k.size(), reduced, error, kMaxPicturePixels, 50 * KiB));
-    EXPECT_EQ(error, pc::kOutOfMemory);
+    struct Budget {
+        std::int64_t Bytes;
+        std::int64_t Width, Height;  // 0: refused
+    };
+    const Budget budgets[] = {{786432, 256, 192}, {786431, 128, 96}, {196608, 128, 96},
+                              {196607, 64, 48},   {49152, 64, 48},   {49151, 0, 0}};
+    for (const Budget& b : budgets) {
+        SCOPED_TRACE(b.Bytes);
+        Picture reduced;
+        const bool ok =
+            pc::DecodeJpeg2000WithBudget(j2k.data(), j2k.size(), reduced, error, kMaxPicturePixels, b.Bytes);
+        if (b.Width == 0) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error, pc::kOutOfMemory);
+            continue;
+        }
+        ASSERT_TRUE(ok) << error;
+        EXPECT_EQ(reduced.Width, b.Width);
+        EXPECT_EQ(reduced.Height, b.Height);
+        EXPECT_EQ(reduced.FileWidth, b.Width == 256 ? 0 : 256);
+        EXPECT_EQ(reduced.FileHeight, b.Width == 256 ? 0 : 192);
+        for (std::uint32_t px : reduced.Pixels) ASSERT_EQ(px, PackColor(100, 100, 100));
+    }
 
     // The numbered image tells the file's size.
     SetImage(90, half);

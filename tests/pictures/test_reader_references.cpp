@@ -337,11 +337,26 @@ std::uint32_t EightBits(std::int64_t v, int precision, bool isSigned) {
 
 std::int64_t CeilShift(std::int64_t a, int n) { return (a + (std::int64_t{1} << n) - 1) >> n; }
 
+// Y, Cb, Cr to red, green and blue as opj_decompress computes it: Cb and Cr less half the
+// range, each made a float, times the matrix's constants in double, truncated to an integer,
+// added to Y and clamped to the samples' range.
+void YccToRgb(std::int64_t y, std::int64_t cb, std::int64_t cr, int precision, std::int64_t rgb[3]) {
+    const std::int64_t half = std::int64_t{1} << (precision - 1);
+    const double b = static_cast<float>(cb - half);
+    const double r = static_cast<float>(cr - half);
+    rgb[0] = y + static_cast<int>(1.402 * r);
+    rgb[1] = y - static_cast<int>(0.344 * b + 0.714 * r);
+    rgb[2] = y + static_cast<int>(1.772 * b);
+    for (int i = 0; i < 3; ++i) rgb[i] = std::clamp<std::int64_t>(rgb[i], 0, 2 * half - 1);
+}
+
 // The picture of OpenJPEG's decoding as the reader shows it: grey from the first component
-// (one or two components), else the first three as red, green and blue. A pixel takes the
-// sample of the component's grid cell it lies in (a subsampled component's sample covers dx
-// by dy pixels of the grid from its own position on), the first of its row or column where
-// the picture starts inside a cell.
+// (one or two components), else the first three as red, green and blue, or, for three
+// components of which the second and third are subsampled alike and the first is not, Y, Cb
+// and Cr made red, green and blue. A pixel takes the sample of the component's grid cell it
+// lies in (a subsampled component's sample covers dx by dy pixels of the grid from its own
+// position on), the first of its row or column where the picture starts inside a cell, the
+// last where it ends past the component's samples.
 Picture ShownPixels(const opj_image_t& image, int reduce) {
     const std::int64_t x0 = CeilShift(image.x0, reduce);
     const std::int64_t y0 = CeilShift(image.y0, reduce);
@@ -350,9 +365,12 @@ Picture ShownPixels(const opj_image_t& image, int reduce) {
     picture.Height = CeilShift(image.y1, reduce) - y0;
     picture.Pixels.resize(static_cast<std::size_t>(picture.Width * picture.Height));
     const bool colour = image.numcomps >= 3;
+    const opj_image_comp_t* c = image.comps;
+    const bool ycc = image.numcomps == 3 && c[0].dx == 1 && c[0].dy == 1 && c[1].dx == c[2].dx &&
+                     c[1].dy == c[2].dy && (c[1].dx > 1 || c[1].dy > 1);
     for (std::int64_t y = 0; y < picture.Height; ++y) {
         for (std::int64_t x = 0; x < picture.Width; ++x) {
-            std::uint32_t rgb[3];
+            std::int64_t samples[3];
             for (int i = 0; i < 3; ++i) {
                 const opj_image_comp_t& comp = image.comps[colour ? i : 0];
                 // The component's first sample, on the reduced grid.
@@ -360,7 +378,13 @@ Picture ShownPixels(const opj_image_t& image, int reduce) {
                 const std::int64_t firstY = CeilShift((std::int64_t{image.y0} + comp.dy - 1) / comp.dy, reduce);
                 const std::int64_t cx = std::clamp<std::int64_t>((x0 + x) / comp.dx - firstX, 0, comp.w - 1);
                 const std::int64_t cy = std::clamp<std::int64_t>((y0 + y) / comp.dy - firstY, 0, comp.h - 1);
-                rgb[i] = EightBits(comp.data[cy * comp.w + cx], static_cast<int>(comp.prec), comp.sgnd != 0);
+                samples[i] = comp.data[cy * comp.w + cx];
+            }
+            if (ycc) YccToRgb(samples[0], samples[1], samples[2], static_cast<int>(c[0].prec), samples);
+            std::uint32_t rgb[3];
+            for (int i = 0; i < 3; ++i) {
+                const opj_image_comp_t& comp = image.comps[colour && !ycc ? i : 0];
+                rgb[i] = EightBits(samples[i], static_cast<int>(comp.prec), comp.sgnd != 0);
             }
             picture.At(x, y) = PackColor(rgb[0], rgb[1], rgb[2]);
         }
@@ -499,8 +523,8 @@ const std::vector<Jpeg2000Case>& LayoutCases() {
          .Layers = 2,
          .Style = kSop | kEph,
          .Headers = PacketHeaders::TileHeaders},
-        // Three components that are no Y, Cb, Cr of 4:2:2 or 4:2:0: shown as they are.
-        {.Name = "colour, 2nd and 3rd sampled 4 across (4:1:1)",
+        // Y, Cb, Cr of 4:1:1; three components that are no Y, Cb, Cr: shown as they are.
+        {.Name = "Y, Cb, Cr, 2nd and 3rd sampled 4 across (4:1:1)",
          .Grid = {.X1 = 40, .Y1 = 9, .Sampling = {{1, 1}, {4, 1}, {4, 1}}}},
         {.Name = "colour, all sampled 2 by 2", .Grid = {.X1 = 40, .Y1 = 9, .Sampling = {{2, 2}, {2, 2}, {2, 2}}}},
         {.Name = "four components, 2nd and 3rd sampled 2 across",
@@ -680,6 +704,11 @@ Jpeg2000Case Ycc(const char* name, std::uint32_t x0, std::uint32_t y0, std::uint
                      .Sampling = {{1, 1}, {2, chromaDown}, {2, chromaDown}}}};
 }
 
+// opj_decompress pairs the luma samples from the picture's first column (and row, for 4:2:0)
+// on; where the picture starts at an odd column (row) of the grid it gives the first column
+// (row) chroma 0, and a last column past the chroma plane chroma 0 too. The reader gives every
+// pixel the chroma sample whose cell covers it (ShownPixels), which at even origins is the
+// same pairing: there every pixel is opj_decompress's, elsewhere every pixel but those edges.
 TEST(Jpeg2000Reference, SubsampledYCbCrGivesTheColoursOfOpjDecompress) {
     if (!HaveOpjDecompress()) {
         GTEST_SKIP() << "opj_decompress (Debian package libopenjp2-tools, see tools/install-deps.sh) is not installed";
@@ -692,6 +721,7 @@ TEST(Jpeg2000Reference, SubsampledYCbCrGivesTheColoursOfOpjDecompress) {
         Ycc("4:2:0, 4 bits", 0, 0, 40, 24, 2, 4),
         Ycc("4:2:2, odd size", 0, 0, 41, 23, 1, 8),
         Ycc("4:2:0, odd size", 0, 0, 41, 23, 2, 8),
+        Ycc("4:2:0, at an even place", 6, 4, 30, 20, 2, 8),
         Ycc("4:2:2, at an odd column", 7, 4, 48, 27, 1, 8),
         Ycc("4:2:0, at an odd column and row", 7, 5, 48, 28, 2, 8),
         Ycc("4:2:0, at an odd column and row, odd size", 7, 5, 47, 29, 2, 10),
@@ -717,13 +747,28 @@ TEST(Jpeg2000Reference, SubsampledYCbCrGivesTheColoursOfOpjDecompress) {
         const Bytes j2k = MakeCodestream(c);
         const Pnm reference = OpjDecompress(j2k, 0);
         ASSERT_EQ(reference.Channels, 3) << "opj_decompress does not read the fixture";
-        const Picture expected = PnmPicture(reference, c.Grid.Precision);
+        const Picture theirs = PnmPicture(reference, c.Grid.Precision);
+        const ImagePointer planes = OpenJpegDecode(j2k);
+        ASSERT_TRUE(planes);
+        const Picture expected = ShownPixels(*planes, 0);
         const Picture decoded = MustDecodeJpeg2000(j2k);
-        ASSERT_EQ(decoded.Width, expected.Width);
-        ASSERT_EQ(decoded.Height, expected.Height);
+        ASSERT_EQ(decoded.Width, theirs.Width);
+        ASSERT_EQ(decoded.Height, theirs.Height);
         EXPECT_EQ(decoded.Pixels, expected.Pixels);
+        const bool oddColumn = (c.Grid.X0 & 1) != 0;
+        const bool oddRow = (c.Grid.Y0 & 1) != 0 && c.Grid.Sampling[1][1] == 2;
+        int differ = 0;
+        for (std::int64_t y = oddRow ? 1 : 0; y < decoded.Height; ++y) {
+            for (std::int64_t x = oddColumn ? 1 : 0; x < decoded.Width - (oddColumn ? 1 : 0); ++x) {
+                differ += decoded.At(x, y) != theirs.At(x, y);
+            }
+        }
+        EXPECT_EQ(differ, 0) << "pixels unlike opj_decompress's away from its edges";
+        if (!oddColumn && !oddRow) {
+            EXPECT_EQ(decoded.Pixels, theirs.Pixels);
+        }
         // Samples of more than 8 bits: also opj_decompress's own scaling to 8 bits, a shift.
-        if (c.Grid.Precision > 8) {
+        if (c.Grid.Precision > 8 && !oddColumn && !oddRow) {
             const Pnm eight = OpjDecompress(j2k, 0, "-p 8S");
             ASSERT_EQ(eight.Maximum, 255);
             EXPECT_EQ(decoded.Pixels, PnmPicture(eight, 8).Pixels);
@@ -731,28 +776,94 @@ TEST(Jpeg2000Reference, SubsampledYCbCrGivesTheColoursOfOpjDecompress) {
     }
 }
 
+// Y, Cb, Cr at every subsampling the reader takes (4:2:0, 4:2:2, 4:1:1, 4:1:0) and at every
+// parity of the origin: no pixel is without chroma. A flat picture (grey, and a colour) is one
+// colour everywhere, edges included (the colour worked through the matrix: Y 100, Cb 90, Cr
+// 170 is red 100 + (int)(1.402 * 42) = 158, green 100 - (int)(0.344 * -38 + 0.714 * 42) =
+// 100 - (int)16.916 = 84, blue 100 + (int)(1.772 * -38) = 100 - 67 = 33); a noisy one is OpenJPEG's planes shown by ShownPixels.
+TEST(Jpeg2000Reference, YCbCrAtEverySubsamplingAndOriginGivesEveryPixelTheChromaOfItsCell) {
+    const std::array<std::uint32_t, 2> subsamplings[] = {{2, 2}, {2, 1}, {4, 1}, {4, 2}};
+    const std::array<std::uint32_t, 2> origins[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {3, 2}};
+    struct Flat {
+        OPJ_INT32 Y, Cb, Cr;
+        std::uint32_t Colour;
+    };
+    const Flat flats[] = {{100, 128, 128, PackColor(100, 100, 100)}, {100, 90, 170, PackColor(158, 84, 33)}};
+    for (const auto& sampling : subsamplings) {
+        for (const auto& origin : origins) {
+            SCOPED_TRACE(testing::Message() << "chroma sampled " << sampling[0] << " by " << sampling[1] << " at "
+                                            << origin[0] << ", " << origin[1]);
+            const fixtures::Jpeg2000Grid grid = {.X0 = origin[0],
+                                                 .Y0 = origin[1],
+                                                 .X1 = origin[0] + 13,
+                                                 .Y1 = origin[1] + 7,
+                                                 .Sampling = {{1, 1}, sampling, sampling}};
+            const auto lossless = [](opj_cparameters_t& settings) {
+                settings.numresolution = 2;
+                settings.tcp_mct = 0;
+            };
+            for (const Flat& flat : flats) {
+                const Bytes j2k = fixtures::EncodeJpeg2000(
+                    grid,
+                    [&](int c, OPJ_INT32* samples) {
+                        const auto size = fixtures::Jpeg2000ComponentSize(grid, static_cast<std::size_t>(c));
+                        std::fill(samples, samples + std::size_t{size[0]} * size[1],
+                                  c == 0 ? flat.Y : (c == 1 ? flat.Cb : flat.Cr));
+                    },
+                    lossless);
+                const Picture decoded = MustDecodeJpeg2000(j2k);
+                ASSERT_EQ(decoded.Width, 13);
+                ASSERT_EQ(decoded.Height, 7);
+                EXPECT_EQ(decoded.Pixels, std::vector<std::uint32_t>(13 * 7, flat.Colour));
+            }
+            std::mt19937 random(origin[0] * 5 + origin[1] + sampling[0] * 17 + sampling[1]);
+            const Bytes noisy = fixtures::EncodeJpeg2000(
+                grid,
+                [&](int c, OPJ_INT32* samples) {
+                    const auto size = fixtures::Jpeg2000ComponentSize(grid, static_cast<std::size_t>(c));
+                    for (std::size_t i = 0; i < std::size_t{size[0]} * size[1]; ++i) {
+                        samples[i] = static_cast<OPJ_INT32>(random() % 256);
+                    }
+                },
+                lossless);
+            const ImagePointer planes = OpenJpegDecode(noisy);
+            ASSERT_TRUE(planes);
+            EXPECT_EQ(MustDecodeJpeg2000(noisy).Pixels, ShownPixels(*planes, 0).Pixels);
+        }
+    }
+}
+
+// At a reduced scale: opj_decompress's colours where the picture starts at the grid's origin
+// (even at every scale), OpenJPEG's planes of that scale shown by the same rule elsewhere.
 TEST(Jpeg2000Reference, SubsampledYCbCrReadAtAReducedScaleGivesTheColoursOfOpjDecompressAtThatScale) {
     if (!HaveOpjDecompress()) {
         GTEST_SKIP() << "opj_decompress (Debian package libopenjp2-tools, see tools/install-deps.sh) is not installed";
     }
     constexpr std::int64_t KiB = 1024;
-    for (std::uint32_t chromaDown : {1u, 2u}) {
-        SCOPED_TRACE(chromaDown == 1 ? "4:2:2" : "4:2:0");
-        Jpeg2000Case c = Ycc("", 5, 3, 517, 390, chromaDown, 8);
-        c.Resolutions = 4;
-        const Bytes j2k = MakeCodestream(c);
-        Picture decoded;
-        std::string error;
-        // Too little memory for the whole picture, enough at half its size.
-        ASSERT_TRUE(picture_codecs::DecodeJpeg2000WithBudget(j2k.data(), j2k.size(), decoded, error,
-                                                             kMaxPicturePixels, 1500 * KiB))
-            << error;
-        ASSERT_EQ(decoded.FileWidth, 512);
-        const int reduce = decoded.Width == 256 ? 1 : 2;
-        ASSERT_EQ(decoded.Width, CeilShift(517, reduce) - CeilShift(5, reduce));
-        const Pnm reference = OpjDecompress(j2k, reduce);
-        ASSERT_EQ(reference.Channels, 3);
-        EXPECT_EQ(decoded.Pixels, PnmPicture(reference, 8).Pixels);
+    for (std::uint32_t origin : {0u, 5u}) {
+        for (std::uint32_t chromaDown : {1u, 2u}) {
+            SCOPED_TRACE(testing::Message() << (chromaDown == 1 ? "4:2:2" : "4:2:0") << " at " << origin << ", "
+                                            << origin * 3 / 5);
+            Jpeg2000Case c = Ycc("", origin, origin * 3 / 5, origin + 512, origin * 3 / 5 + 387, chromaDown, 8);
+            c.Resolutions = 4;
+            const Bytes j2k = MakeCodestream(c);
+            Picture decoded;
+            std::string error;
+            // Too little memory for the whole picture, enough at half its size.
+            ASSERT_TRUE(picture_codecs::DecodeJpeg2000WithBudget(j2k.data(), j2k.size(), decoded, error,
+                                                                 kMaxPicturePixels, 1500 * KiB))
+                << error;
+            ASSERT_EQ(decoded.FileWidth, 512);
+            ASSERT_EQ(decoded.Width, CeilShift(origin + 512, 1) - CeilShift(origin, 1));
+            const ImagePointer planes = OpenJpegDecode(j2k, 1);
+            ASSERT_TRUE(planes);
+            EXPECT_EQ(decoded.Pixels, ShownPixels(*planes, 1).Pixels);
+            if (origin == 0) {
+                const Pnm reference = OpjDecompress(j2k, 1);
+                ASSERT_EQ(reference.Channels, 3);
+                EXPECT_EQ(decoded.Pixels, PnmPicture(reference, 8).Pixels);
+            }
+        }
     }
 }
 

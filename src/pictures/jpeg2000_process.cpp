@@ -1,0 +1,190 @@
+// A JPEG 2000 file decoded in a child process: the reader program (jpeg2000_reader_main.cpp)
+// started beside this one, held by the kernel to the memory budget.
+//
+// Why a program of its own and not a fork of this process: a fork of a multi-threaded
+// process (Qt's, with its threads) may use none of the locks another thread held at the fork
+// (malloc's, OpenJPEG's) in the child, and copying the page tables of a large process costs
+// time with its size. posix_spawn starts the small reader program without copying anything
+// (glibc clones with the memory shared, as vfork does, and executes at once), and the reader
+// starts small, so the limit it sets on its address space is the budget, exactly.
+//
+// Descriptors: the file (the caller's, read only), a memfd for the picture and a pipe for the
+// result record, each made here O_CLOEXEC and put at 3, 4 and 5 in the child only. The
+// picture comes back in the memfd, never through the pipe; the record is read to the pipe's
+// end, which comes when the child ends, and the child is then reaped. Nothing of the child's
+// can end this process: it writes nothing to it (no SIGPIPE), and it is waited for by its
+// own id.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "pictures/jpeg2000_reader.h"
+#include "pictures/picture_codecs.h"
+
+extern char** environ;
+
+namespace picture_codecs {
+namespace {
+
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { Close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    void Close() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+// Starts `program` with the three descriptors at their places; its id, or -1.
+pid_t StartReader(const std::string& program, int file, int picture, int record, std::int64_t maxPixels,
+                  std::int64_t budget) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    // In the child: each descriptor first copied above all three (so that no copy lands on a
+    // descriptor still to be copied), then to its place, without O_CLOEXEC.
+    const int above = std::max({file, picture, record, jpeg2000::kRecordDescriptor}) + 1;
+    const int sources[3] = {file, picture, record};
+    const int places[3] = {jpeg2000::kFileDescriptor, jpeg2000::kPictureDescriptor, jpeg2000::kRecordDescriptor};
+    bool ready = true;
+    for (int i = 0; i < 3; ++i) ready = ready && posix_spawn_file_actions_adddup2(&actions, sources[i], above + i) == 0;
+    for (int i = 0; i < 3; ++i) ready = ready && posix_spawn_file_actions_adddup2(&actions, above + i, places[i]) == 0;
+    for (int i = 0; i < 3; ++i) ready = ready && posix_spawn_file_actions_addclose(&actions, above + i) == 0;
+    // Every signal at its default and none blocked, whatever this process's threads do.
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    ready = ready && posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+            posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    const std::string pixels = std::to_string(maxPixels);
+    const std::string bytes = std::to_string(budget);
+    char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(pixels.c_str()),
+                               const_cast<char*>(bytes.c_str()), nullptr};
+    pid_t child = -1;
+    if (ready && posix_spawn(&child, program.c_str(), &actions, &attributes, arguments, environ) != 0) child = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+// The child's record, read to the pipe's end; false when it sent none, or more.
+bool ReadRecord(int fd, jpeg2000::Record& record) {
+    char buffer[sizeof record + 64];
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t n = read(fd, buffer + std::min(got, sizeof record), sizeof buffer - std::min(got, sizeof record));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);  // past a record, read on to the end all the same
+    }
+    if (got != sizeof record) return false;
+    std::memcpy(&record, buffer, sizeof record);
+    return record.Magic == jpeg2000::kRecordMagic;
+}
+
+// Waits for the child to end; whether it exited with status 0.
+bool Reap(pid_t child) {
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, 0);
+        if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0 && errno == EINTR) continue;
+        // ECHILD: reaped elsewhere (SIGCHLD ignored by this process): its record says it all.
+        return done < 0 && errno == ECHILD;
+    }
+}
+
+// The picture in the memfd, handed to the sink row by row from a read-only mapping.
+bool FeedShared(int fd, const jpeg2000::Record& record, RowSink& sink, std::string& error, std::int64_t maxPixels) {
+    if (!CheckPictureSize(record.Width, record.Height, maxPixels, error)) return false;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(record.Width * record.Height) * 4;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) < bytes) {
+        error = kDamaged;
+        return false;
+    }
+    void* map = mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+        error = kOutOfMemory;
+        return false;
+    }
+    const auto* pixels = static_cast<const std::uint32_t*>(map);
+    if (record.FileWidth > 0 && record.FileHeight > 0) sink.DeclareFileSize(record.FileWidth, record.FileHeight);
+    const bool begun = sink.Begin(record.Width, record.Height, error);
+    for (std::int64_t y = 0; begun && y < record.Height; ++y) {
+        sink.Take(pixels + y * record.Width, static_cast<std::size_t>(record.Width));
+    }
+    munmap(map, static_cast<std::size_t>(bytes));
+    return begun;
+}
+
+}  // namespace
+
+const std::string& Jpeg2000ReaderProgram() {
+    static const std::string program = [] {
+        char path[PATH_MAX];
+        const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+        if (n <= 0) return std::string(kJpeg2000ReaderName);  // not found: starting it fails
+        std::string self(path, static_cast<std::size_t>(n));
+        const std::size_t slash = self.rfind('/');
+        return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + kJpeg2000ReaderName;
+    }();
+    return program;
+}
+
+bool ReadJpeg2000File(int fd, const std::string& program, RowSink& sink, std::string& error, std::int64_t maxPixels,
+                      std::int64_t memoryBudget) {
+    Descriptor picture(memfd_create("mosswick-jpeg2000-picture", MFD_CLOEXEC));
+    int ends[2] = {-1, -1};
+    if (picture.Get() < 0 || pipe2(ends, O_CLOEXEC) != 0) {
+        error = kJpeg2000ReaderMissing;
+        return false;
+    }
+    Descriptor recordIn(ends[0]);
+    Descriptor recordOut(ends[1]);
+    const pid_t child = StartReader(program, fd, picture.Get(), recordOut.Get(), maxPixels, memoryBudget);
+    recordOut.Close();  // the pipe ends when the child does
+    if (child < 0) {
+        error = kJpeg2000ReaderMissing;
+        return false;
+    }
+    jpeg2000::Record record;
+    const bool recorded = ReadRecord(recordIn.Get(), record);
+    recordIn.Close();
+    const bool exited = Reap(child);
+    if (!recorded || !exited) {
+        error = kDamaged;  // it died, or ended without a word
+        return false;
+    }
+    if (record.Ok == 0) {
+        error = jpeg2000::ReasonText(record.Reason);
+        return false;
+    }
+    return FeedShared(picture.Get(), record, sink, error, maxPixels);
+}
+
+}  // namespace picture_codecs
