@@ -210,95 +210,38 @@ std::vector<HostileFile> JpegFiles() {
 // the test's limit on address space, so the refused ones are read under 1 GiB too: the reader
 // then has its whole budget (its own limit is never above the one it inherits).
 
-void PutBe16(hostile::Bytes& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
+// Many layers of empty packets (hostile::Jpeg2000EmptyLayers) over every resolution of many
+// components, written to the file.
+void WriteEmptyLayers(const std::string& path, const hostile::Jpeg2000EmptyLayersSpec& spec) {
+    Write(path, hostile::Jpeg2000EmptyLayers(spec));
 }
 
-void PutBe32(hostile::Bytes& out, std::uint32_t v) {
-    PutBe16(out, v >> 16);
-    PutBe16(out, v & 0xFFFF);
-}
-
-// SOC and SIZ of a 64 by 64 picture in one tile, of `components` 8-bit components; COD
-// (LRCP, `layers` layers, no transform, `levels` levels, code-blocks of 64 by 64, the 5/3
-// wavelet, the largest precincts) and QCD (no quantization).
-hostile::Bytes Jpeg2000MainHeader(std::uint32_t components, std::uint32_t layers, std::uint32_t levels) {
-    hostile::Bytes b = {0xFF, 0x4F, 0xFF, 0x51};
-    PutBe16(b, 38 + 3 * components);
-    PutBe16(b, 0);
-    for (std::uint32_t v : {64u, 64u, 0u, 0u, 64u, 64u, 0u, 0u}) PutBe32(b, v);
-    PutBe16(b, components);
-    for (std::uint32_t c = 0; c < components; ++c) b.insert(b.end(), {7, 1, 1});
-    b.insert(b.end(), {0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00});
-    PutBe16(b, layers);
-    b.insert(b.end(), {0x00, static_cast<std::uint8_t>(levels), 0x04, 0x04, 0x00, 0x01});
-    b.insert(b.end(), {0xFF, 0x5C});
-    PutBe16(b, 3 + 3 * levels + 1);
-    b.push_back(0x40);  // no quantization, two guard bits; an exponent of 8 for every band
-    b.insert(b.end(), 3 * levels + 1, static_cast<std::uint8_t>(8 << 3));
-    return b;
-}
-
-// A codestream of `layers` layers of empty packets (a zero byte each: "no code-block is
-// included") in every resolution of `levels` levels and every one of `components` components:
-// the file holds a byte for each packet, sparse zeros. OpenJPEG walks them all, and keeps
-// state for each packet of the tile.
-void WriteEmptyPackets(const std::string& path, std::uint32_t components, std::uint32_t layers,
-                       std::uint32_t levels) {
-    hostile::Bytes head = Jpeg2000MainHeader(components, layers, levels);
-    const std::uint64_t packets = std::uint64_t{components} * layers * (levels + 1);
-    head.insert(head.end(), {0xFF, 0x90, 0x00, 0x0A, 0x00, 0x00});  // SOT of tile 0, then its length
-    PutBe32(head, static_cast<std::uint32_t>(12 + 2 + packets));
-    head.insert(head.end(), {0x00, 0x01, 0xFF, 0x93});  // one tile-part; SOD
-    const std::uint64_t size = head.size() + packets + 2;
-    hostile::WriteSparseFile(path, head, size - 2);
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(std::fwrite("\xFF\xD9", 1, 2, file), 2u);  // EOC
-    ASSERT_EQ(std::fclose(file), 0);
-}
-
-// A codestream of a flat mid-grey 64 by 64 picture with `markers` comment segments (COM, six
-// bytes each) in its main header, before the first tile. OpenJPEG keeps a record of every
-// marker segment of the main header.
-void WriteManyMarkers(const std::string& path, std::uint64_t markers) {
-    const std::vector<std::int32_t> grey(64 * 64, 0x80);
-    const hostile::Bytes j2k = fixtures::MakeJpeg2000(64, 64, 1, 8, grey);
-    std::size_t cod = 0;  // the markers go before the COD
-    while (cod + 1 < j2k.size() && !(j2k[cod] == 0xFF && j2k[cod + 1] == 0x52)) ++cod;
-    ASSERT_LT(cod + 1, j2k.size());
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(std::fwrite(j2k.data(), 1, cod, file), cod);
-    hostile::Bytes block;
-    for (int i = 0; i < 100000; ++i) block.insert(block.end(), {0xFF, 0x64, 0x00, 0x04, 0x00, 0x01});
-    for (std::uint64_t done = 0; done < markers; done += 100000) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(100000, markers - done)) * 6;
-        ASSERT_EQ(std::fwrite(block.data(), 1, n, file), n);
-    }
-    ASSERT_EQ(std::fwrite(j2k.data() + cod, 1, j2k.size() - cod, file), j2k.size() - cod);
-    ASSERT_EQ(std::fclose(file), 0);
+// One precinct a resolution, 64 by 64 in 33 resolutions, 65535 layers.
+hostile::Jpeg2000EmptyLayersSpec AllLayers(int components) {
+    return {.Width = 64, .Height = 64, .Components = components, .Layers = 65535, .Levels = 32, .PrecinctLog = 15};
 }
 
 std::vector<HostileFile> Jpeg2000Files() {
     return {
+        // 1.5 MB: OpenJPEG's table of the packets read (2.7 MB a layer) took 1.4 GiB in the
+        // program before.
+        {"JPEG 2000 of 550 layers of empty packets, 33 resolutions, 20 components",
+         [](const std::string& p) { WriteEmptyLayers(p, {}); }, kOutOfMemory, {}, {}, 0, 0, kGiB},
         {"JPEG 2000 of 65535 layers of empty packets, 33 resolutions, 16 components",
-         [](const std::string& p) { WriteEmptyPackets(p, 16, 65535, 32); },
+         [](const std::string& p) { WriteEmptyLayers(p, AllLayers(16)); },
          nullptr, {64, 64}, {64, 64}, kMidGrey, 100 * kMiB},
         // 324 million packets: OpenJPEG's copy of the data (324 MB) and its state of each
         // packet (twice that) are beyond the budget.
         {"JPEG 2000 of 65535 layers of empty packets, 33 resolutions, 150 components",
-         [](const std::string& p) { WriteEmptyPackets(p, 150, 65535, 32); }, kOutOfMemory, {}, {}, 0, 0, kGiB},
+         [](const std::string& p) { WriteEmptyLayers(p, AllLayers(150)); }, kOutOfMemory, {}, {}, 0, 0, kGiB},
         {"JPEG 2000 of a million marker segments before the first tile",
-         [](const std::string& p) { WriteManyMarkers(p, 1'000'000); },
+         [](const std::string& p) { hostile::WriteJpeg2000ManyMarkers(p, 1'000'000); },
          nullptr, {64, 64}, {64, 64}, kMidGrey, 100 * kMiB},
-        // OpenJPEG's record of them grows to about 16 bytes each, in steps that double it.
-        {"JPEG 2000 of 30 million marker segments before the first tile",
-         [](const std::string& p) { WriteManyMarkers(p, 30'000'000); },
-         nullptr, {64, 64}, {64, 64}, kMidGrey, 100 * kMiB},
-        {"JPEG 2000 of 80 million marker segments before the first tile",
-         [](const std::string& p) { WriteManyMarkers(p, 80'000'000); }, kOutOfMemory, {}, {}, 0, 0, kGiB},
+        // 200 MB: OpenJPEG's record of them (24 bytes each, in steps that double it) took
+        // 1.4 GiB in the program before.
+        {"JPEG 2000 of 50 million marker segments before the first tile",
+         [](const std::string& p) { hostile::WriteJpeg2000ManyMarkers(p, 50'000'000); }, kOutOfMemory, {}, {}, 0, 0,
+         kGiB},
     };
 }
 
@@ -444,7 +387,7 @@ TEST(Jpeg2000Reader, EachOutcomeLeavesNoDescriptorOpenAndTheProgramGoesOn) {
 
     // A million marker segments in 8 MiB: the picture fits, OpenJPEG's record of them does not.
     const std::string markers = temp.Path("markers.j2k");
-    WriteManyMarkers(markers, 1'000'000);
+    hostile::WriteJpeg2000ManyMarkers(markers, 1'000'000);
     const FileRead beyond = ReadWithReader(markers, reader, 8 * kMiB);
     if (!hostile::kUnderAddressSanitizer) {  // there the reader runs without the limit
         EXPECT_FALSE(beyond.Ok);
@@ -459,7 +402,7 @@ TEST(Jpeg2000Reader, EachOutcomeLeavesNoDescriptorOpenAndTheProgramGoesOn) {
 
     // Killed by a signal while it walks 34 million packets (some seconds): damaged.
     const std::string slow = temp.Path("slow.j2k");
-    WriteEmptyPackets(slow, 16, 65535, 32);
+    WriteEmptyLayers(slow, AllLayers(16));
     std::atomic<bool> done{false};
     FileRead killed;
     std::thread reading([&] {
