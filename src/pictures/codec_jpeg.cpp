@@ -81,12 +81,106 @@ void JpegProgressMonitor(j_common_ptr cinfo) {
     }
 }
 
+// ---- the data, read from its source a piece at a time --------------------------------------
+
+// libjpeg's source of data: the ByteSource read forward, a piece at a time into a buffer of
+// one piece, as libjpeg asks for more, the way libjpeg's own source reads a stdio file. The
+// file's size costs no memory. At the end of the data it gives libjpeg an end marker and the
+// warning that the data ended (JWRN_JPEG_EOF), as libjpeg's own sources do, so that libjpeg
+// ends its work where it would with the whole data in memory.
+struct PieceSource {
+    jpeg_source_mgr Manager;  // first member: libjpeg hands us a pointer to it
+    ByteSource* Source = nullptr;
+    std::uint64_t Next = 0;  // the offset of the next piece in the source
+    bool StartOfData = true;
+    std::vector<JOCTET> Buffer;
+};
+
+const JOCTET kEndMarker[2] = {0xFF, JPEG_EOI};
+
+void StartPieces(j_decompress_ptr cinfo) { reinterpret_cast<PieceSource*>(cinfo->src)->StartOfData = true; }
+
+boolean FillPiece(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<PieceSource*>(cinfo->src);
+    const std::size_t got = src->Source->ReadAt(src->Next, src->Buffer.data(), src->Buffer.size());
+    if (got == 0) {
+        if (src->StartOfData) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->Manager.next_input_byte = kEndMarker;
+        src->Manager.bytes_in_buffer = sizeof kEndMarker;
+        return TRUE;
+    }
+    src->Next += got;
+    src->StartOfData = false;
+    src->Manager.next_input_byte = src->Buffer.data();
+    src->Manager.bytes_in_buffer = got;
+    return TRUE;
+}
+
+// What lies beyond the piece in the buffer (a long segment libjpeg does not keep) is not read
+// at all: the next piece starts after it.
+void SkipBytes(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    auto* src = reinterpret_cast<PieceSource*>(cinfo->src);
+    const auto skip = static_cast<std::size_t>(count);
+    if (skip <= src->Manager.bytes_in_buffer) {
+        src->Manager.next_input_byte += skip;
+        src->Manager.bytes_in_buffer -= skip;
+        return;
+    }
+    src->Next += skip - src->Manager.bytes_in_buffer;
+    src->Manager.bytes_in_buffer = 0;  // libjpeg asks for the next piece before it reads on
+}
+
+void EndPieces(j_decompress_ptr) {}
+
+// The ByteSource read forward a piece at a time, for the walk over the markers below.
+class PieceReader {
+public:
+    PieceReader(ByteSource& source, std::vector<std::uint8_t>& buffer) : source_(source), buffer_(buffer) {}
+
+    // The byte at `at`; false at the end of the data.
+    bool At(std::uint64_t at, std::uint8_t& byte) {
+        if ((at < begin_ || at - begin_ >= count_) && !Load(at)) return false;
+        byte = buffer_[static_cast<std::size_t>(at - begin_)];
+        return true;
+    }
+
+    // The offset of the first FF byte from `at` on, or of the end of the data.
+    std::uint64_t NextMark(std::uint64_t at) {
+        std::uint8_t byte = 0;
+        while (At(at, byte)) {
+            const std::uint8_t* from = buffer_.data() + (at - begin_);
+            const std::size_t left = count_ - static_cast<std::size_t>(at - begin_);
+            if (const void* mark = std::memchr(from, 0xFF, left)) {
+                return at + static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - from);
+            }
+            at += left;
+        }
+        return at;
+    }
+
+private:
+    bool Load(std::uint64_t at) {
+        begin_ = at;
+        count_ = source_.ReadAt(at, buffer_.data(), buffer_.size());
+        return count_ > 0;
+    }
+
+    ByteSource& source_;
+    std::vector<std::uint8_t>& buffer_;
+    std::uint64_t begin_ = 0;
+    std::size_t count_ = 0;
+};
+
 struct JpegReadContext {
     jpeg_decompress_struct Info;
     JpegError Error;
     jpeg_progress_mgr Progress;
     bool Created = false;
     bool MultipleScans = false;  // libjpeg keeps every coefficient of the picture
+    PieceSource Source;
+    std::vector<std::uint8_t> WalkBuffer;  // a piece for the walk over the markers
     std::vector<std::uint8_t> Row;
 };
 
@@ -143,13 +237,22 @@ const char* JpegFailure(const JpegReadContext& ctx) {
     }
 }
 
+// ---- the header ------------------------------------------------------------------------------
+
 // False when libjpeg refused the header (JpegFailure says why) or the colour space is none
 // Mosswick reads (`unknownColours`).
-bool ReadJpegHeader(JpegReadContext& ctx, const std::uint8_t* data, std::size_t size, bool& unknownColours) {
+bool ReadJpegHeader(JpegReadContext& ctx, bool& unknownColours) {
     if (setjmp(ctx.Error.Jump)) return false;
     jpeg_create_decompress(&ctx.Info);
     ctx.Created = true;
-    jpeg_mem_src(&ctx.Info, data, static_cast<unsigned long>(size));
+    ctx.Source.Manager.init_source = StartPieces;
+    ctx.Source.Manager.fill_input_buffer = FillPiece;
+    ctx.Source.Manager.skip_input_data = SkipBytes;
+    ctx.Source.Manager.resync_to_restart = jpeg_resync_to_restart;
+    ctx.Source.Manager.term_source = EndPieces;
+    ctx.Source.Manager.next_input_byte = nullptr;
+    ctx.Source.Manager.bytes_in_buffer = 0;
+    ctx.Info.src = &ctx.Source.Manager;
     if (jpeg_read_header(&ctx.Info, TRUE) != JPEG_HEADER_OK) return false;
     ctx.MultipleScans = jpeg_has_multiple_scans(&ctx.Info);
     switch (ctx.Info.jpeg_color_space) {
@@ -180,32 +283,37 @@ struct JpegScans {
     bool Incomplete = false;
 };
 
-std::uint32_t ReadU16(const std::uint8_t* p) { return (static_cast<std::uint32_t>(p[0]) << 8) | p[1]; }
-
 // Walks the markers after the header libjpeg has read: counts the scans and measures the
 // entropy-coded data of each. With Huffman codes every block takes at least one bit for its
 // DC difference, and in a sequential scan one more for its first AC code; a scan with fewer
 // bytes than that, or a component that no scan starts, means missing data. (Arithmetic
-// coding can take less than a bit per block; there only the components are checked.)
-JpegScans WalkJpegScans(const std::uint8_t* data, std::size_t size, const jpeg_decompress_struct& info) {
+// coding can take less than a bit per block; there only the components are checked.) The
+// data is read a piece at a time into `buffer`, as libjpeg reads it.
+JpegScans WalkJpegScans(ByteSource& source, std::vector<std::uint8_t>& buffer, const jpeg_decompress_struct& info) {
     JpegScans scans;
+    PieceReader data(source, buffer);
+    const std::uint64_t size = source.Size();
     const int components = info.num_components;
     bool started[MAX_COMPONENTS] = {};
-    std::size_t at = 2;
-    while (at < size) {
-        if (data[at] != 0xFF) {  // stray bytes before a marker: libjpeg skips them too
-            ++at;
+    std::uint64_t at = 2;
+    std::uint8_t byte = 0;
+    while (data.At(at, byte)) {
+        if (byte != 0xFF) {  // stray bytes before a marker: libjpeg skips them too
+            at = data.NextMark(at);
             continue;
         }
-        while (at < size && data[at] == 0xFF) ++at;  // fill bytes
-        if (at >= size) break;
-        const std::uint8_t code = data[at++];
+        bool more = true;
+        while ((more = data.At(at, byte)) && byte == 0xFF) ++at;  // fill bytes
+        if (!more) break;
+        const std::uint8_t code = byte;
+        ++at;
         if (code == 0xD9) break;  // end of image
         if (code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD8)) continue;  // no segment
-        if (at + 2 > size) break;
-        const std::size_t length = ReadU16(data + at);
+        std::uint8_t high = 0, low = 0;
+        if (!data.At(at, high) || !data.At(at + 1, low)) break;
+        const std::uint64_t length = (std::uint64_t{high} << 8) | low;
         if (length < 2 || length > size - at) break;  // libjpeg reports the damage itself
-        const std::uint8_t* segment = data + at;
+        const std::uint64_t segmentAt = at;
         at += length;
         if (code != 0xDA) continue;
 
@@ -213,20 +321,23 @@ JpegScans WalkJpegScans(const std::uint8_t* data, std::size_t size, const jpeg_d
             scans.TooMany = true;
             return scans;
         }
+        // The scan's header: its length, its component count and up to 255 components, the
+        // spectral selection and the successive approximation.
+        std::uint8_t segment[2 + 1 + 2 * 255 + 3];
+        const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof segment));
+        std::size_t got = 0;
+        while (got < kept && data.At(segmentAt + got, segment[got])) ++got;
+        if (got < kept) break;
+
         // The entropy-coded data runs to the next marker that is not a restart marker.
-        const std::size_t begin = at;
-        while (at < size) {
-            const void* mark = std::memchr(data + at, 0xFF, size - at);
-            if (mark == nullptr) {
-                at = size;
+        const std::uint64_t begin = at;
+        for (;;) {
+            at = data.NextMark(at);
+            std::uint8_t next = 0;
+            if (!data.At(at + 1, next)) {  // no mark, or a mark as the last byte
+                if (data.At(at, next)) ++at;
                 break;
             }
-            at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - data);
-            if (at + 1 >= size) {
-                at = size;
-                break;
-            }
-            const std::uint8_t next = data[at + 1];
             if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
                 at += 2;
             } else if (next == 0xFF) {
@@ -238,7 +349,7 @@ JpegScans WalkJpegScans(const std::uint8_t* data, std::size_t size, const jpeg_d
         const std::uint64_t bytes = at - begin;
 
         const int inScan = length >= 3 ? segment[2] : 0;
-        if (length < static_cast<std::size_t>(6 + 2 * inScan)) continue;  // libjpeg refuses it
+        if (length < static_cast<std::uint64_t>(6 + 2 * inScan)) continue;  // libjpeg refuses it
         const int spectralStart = segment[3 + 2 * inScan];
         const int highBit = segment[5 + 2 * inScan] >> 4;
         const bool startsBlocks = !info.progressive_mode || (spectralStart == 0 && highBit == 0);
@@ -448,20 +559,40 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Picture& out, std::s
 
 bool DecodeJpegWithBudget(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
                           std::int64_t maxPixels, std::int64_t memoryBudget) {
-    if (!LooksLikeJpeg(data, size)) {
+    MemorySource source(data, data == nullptr ? 0 : size);
+    return DecodeJpegFrom(source, out, error, maxPixels, memoryBudget);
+}
+
+bool ReadJpeg(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels) {
+    Picture picture;
+    if (!DecodeJpegFrom(source, picture, error, maxPixels, kDecodeMemoryBudget)) return false;
+    return FeedPicture(picture, sink, error);
+}
+
+bool DecodeJpegFrom(ByteSource& source, Picture& out, std::string& error, std::int64_t maxPixels,
+                    std::int64_t memoryBudget, std::size_t pieceBytes) {
+    std::uint8_t head[3] = {};
+    if (!LooksLikeJpeg(head, source.ReadAt(0, head, sizeof head))) {
         error = kNotAPicture;
         return false;
     }
     JpegReadContext ctx;
+    try {
+        ctx.Source.Buffer.resize(std::max<std::size_t>(pieceBytes, 1));
+        ctx.WalkBuffer.resize(ctx.Source.Buffer.size());
+    } catch (const std::bad_alloc&) {
+        error = kOutOfMemory;
+        return false;
+    }
+    ctx.Source.Source = &source;
     InstallErrorManager(ctx.Error);
     ctx.Info.err = &ctx.Error.Manager;
     ctx.Progress.progress_monitor = JpegProgressMonitor;
-
     bool ok = false;
     Picture picture;
     JpegMemory memory;
     bool unknownColours = false;
-    if (!ReadJpegHeader(ctx, data, size, unknownColours)) {
+    if (!ReadJpegHeader(ctx, unknownColours)) {
         error = unknownColours ? kJpegUnknownColours : JpegFailure(ctx);
         // Too wide for libjpeg, and for Mosswick too: the size is the first reason.
         if (ctx.Error.ExitCode == JERR_IMAGE_TOO_BIG) {
@@ -469,7 +600,7 @@ bool DecodeJpegWithBudget(const std::uint8_t* data, std::size_t size, Picture& o
         }
     } else if (!CheckPictureSize(ctx.Info.image_width, ctx.Info.image_height, maxPixels, error)) {
         // error set
-    } else if (const JpegScans scans = WalkJpegScans(data, size, ctx.Info); scans.TooMany) {
+    } else if (const JpegScans scans = WalkJpegScans(source, ctx.WalkBuffer, ctx.Info); scans.TooMany) {
         error = kTooManyScans;
     } else if (scans.Incomplete) {
         error = kDamaged;
@@ -508,6 +639,10 @@ bool DecodeJpegWithBudget(const std::uint8_t* data, std::size_t size, Picture& o
         }
     }
     if (ctx.Created) jpeg_destroy_decompress(&ctx.Info);
+    if (source.Failed()) {
+        error = kDamaged;  // what was decoded is not the file
+        return false;
+    }
     if (!ok) return false;
     out = std::move(picture);
     return true;

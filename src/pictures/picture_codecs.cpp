@@ -2,18 +2,14 @@
 #include "pictures/picture_codecs.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <new>
 
 #include "pictures/safe_write.h"
@@ -88,93 +84,9 @@ bool FeedPicture(const Picture& picture, RowSink& sink, std::string& error) {
     return true;
 }
 
-// ---- files: read where needed, or mapped whole under a guard against SIGBUS ---------------
-
-namespace {
-
-// The mappings the SIGBUS handler knows. A place is taken by a thread (InUse), filled, and
-// published by Begin; the handler reads only the atomics.
-struct GuardedMapping {
-    std::atomic<bool> InUse{false};
-    std::atomic<std::uintptr_t> Begin{0};  // 0: no mapping here
-    std::atomic<std::uintptr_t> End{0};
-    std::atomic<bool> Lost{false};  // pages were lost and replaced by zeros
-};
-static_assert(std::atomic<std::uintptr_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
-
-constexpr int kGuardedMappings = 16;
-GuardedMapping g_guarded[kGuardedMappings];
-struct sigaction g_previousBusAction {};
-std::uintptr_t g_pageSize = 4096;
-
-// A page of one of our mappings that the file no longer has is made a page of zeros, as is
-// the rest of the mapping after it; true when `address` was such a page.
-bool ReplaceLostPages(std::uintptr_t address) {
-    for (GuardedMapping& guarded : g_guarded) {
-        const std::uintptr_t begin = guarded.Begin.load();
-        const std::uintptr_t end = guarded.End.load();
-        if (begin == 0 || address < begin || address >= end) continue;
-        const std::uintptr_t page = address & ~(g_pageSize - 1);
-        void* zeros = mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-        if (zeros == MAP_FAILED) return false;
-        guarded.Lost.store(true);
-        return true;
-    }
-    return false;
-}
-
-// Only calls that are safe in a signal handler: mmap (a plain system call on Linux),
-// sigaction and raise. Only a fault (si_code above 0) has an address; a SIGBUS sent by a
-// program has none. After a page is replaced the access that failed is made again.
-void OnBusError(int signal, siginfo_t* info, void* context) {
-    const int savedErrno = errno;
-    const bool replaced = info->si_code > 0 && ReplaceLostPages(reinterpret_cast<std::uintptr_t>(info->si_addr));
-    errno = savedErrno;
-    if (replaced) return;
-    // Not a mapping of ours: what would have happened without this handler.
-    if ((g_previousBusAction.sa_flags & SA_SIGINFO) != 0 && g_previousBusAction.sa_sigaction != nullptr) {
-        g_previousBusAction.sa_sigaction(signal, info, context);
-    } else if (g_previousBusAction.sa_handler != SIG_IGN && g_previousBusAction.sa_handler != SIG_DFL) {
-        g_previousBusAction.sa_handler(signal);
-    } else {
-        // The default (or ignoring, which the system does not allow for a fault): end the
-        // program as it would have ended.
-        struct sigaction fallback {};
-        fallback.sa_handler = SIG_DFL;
-        sigemptyset(&fallback.sa_mask);
-        sigaction(SIGBUS, &fallback, nullptr);
-        raise(SIGBUS);
-    }
-}
-
-bool InstallBusErrorHandler() {
-    static std::once_flag once;
-    static bool installed = false;
-    std::call_once(once, [] {
-        const long page = sysconf(_SC_PAGESIZE);
-        if (page > 0) g_pageSize = static_cast<std::uintptr_t>(page);
-        struct sigaction action {};
-        action.sa_sigaction = OnBusError;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        sigemptyset(&action.sa_mask);
-        installed = sigaction(SIGBUS, &action, &g_previousBusAction) == 0;
-    });
-    return installed;
-}
-
-// A place in the table for a mapping, or -1 when all are taken.
-int TakeGuardPlace() {
-    for (int i = 0; i < kGuardedMappings; ++i) {
-        if (!g_guarded[i].InUse.exchange(true)) return i;
-    }
-    return -1;
-}
-
-}  // namespace
+// ---- files, read where needed ----------------------------------------------------------
 
 FileSource::~FileSource() {
-    ReleaseWhole();
     if (fd_ >= 0) close(fd_);
 }
 
@@ -203,89 +115,14 @@ std::size_t FileSource::ReadAt(std::uint64_t offset, std::uint8_t* out, std::siz
             std::min<std::uint64_t>({count - done, size_ - offset - done, std::uint64_t{1} << 30}));
         const ssize_t n = pread(fd_, out + done, want, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) failed_ = true;
-        if (n <= 0) break;  // an error, or a file that shrank while it was read
+        if (n <= 0) {  // an error, or a file that ends before the size it had when opened
+            failed_ = true;
+            break;
+        }
         done += static_cast<std::size_t>(n);
     }
     return done;
 }
-
-bool FileSource::Failed() const { return failed_ || (guard_ >= 0 && g_guarded[guard_].Lost.load()); }
-
-const std::uint8_t* FileSource::Whole() {
-    if (map_ != nullptr) return static_cast<const std::uint8_t*>(map_);
-    if (fd_ < 0 || size_ == 0 || !InstallBusErrorHandler()) return nullptr;
-    const int place = TakeGuardPlace();
-    if (place < 0) return nullptr;
-    void* map = mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, fd_, 0);
-    if (map == MAP_FAILED) {
-        g_guarded[place].InUse.store(false);
-        return nullptr;
-    }
-    GuardedMapping& guarded = g_guarded[place];
-    guarded.Lost.store(false);
-    guarded.End.store(reinterpret_cast<std::uintptr_t>(map) + static_cast<std::uintptr_t>(size_));
-    guarded.Begin.store(reinterpret_cast<std::uintptr_t>(map));
-    map_ = map;
-    guard_ = place;
-    return static_cast<const std::uint8_t*>(map_);
-}
-
-void FileSource::ReleaseWhole() {
-    if (map_ == nullptr) return;
-    GuardedMapping& guarded = g_guarded[guard_];
-    guarded.Begin.store(0);
-    munmap(map_, static_cast<std::size_t>(size_));
-    map_ = nullptr;
-    // What the mapping lost stays known to Failed().
-    if (guarded.Lost.load()) failed_ = true;
-    guarded.InUse.store(false);
-    guard_ = -1;
-}
-
-namespace {
-
-// JPEG is decoded from the whole data at one address, and handed on whole.
-// A file that cannot be mapped is read into memory, and its bytes are taken from the budget.
-// The mapping is given up before the sink takes the picture.
-bool ReadWhole(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels,
-               bool (*decode)(const std::uint8_t*, std::size_t, Picture&, std::string&, std::int64_t, std::int64_t)) {
-    Picture picture;
-    {
-        const std::uint64_t size = source.Size();
-        std::int64_t budget = kDecodeMemoryBudget;
-        std::vector<std::uint8_t> bytes;
-        const std::uint8_t* data = source.Whole();
-        if (data == nullptr) {
-            if (size > static_cast<std::uint64_t>(budget)) {
-                error = kOutOfMemory;
-                return false;
-            }
-            budget -= static_cast<std::int64_t>(size);
-            try {
-                bytes.resize(static_cast<std::size_t>(size));
-            } catch (const std::bad_alloc&) {
-                error = kOutOfMemory;
-                return false;
-            }
-            if (source.ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) {
-                error = kDamaged;
-                return false;
-            }
-            data = bytes.data();
-        }
-        const bool decoded = decode(data, static_cast<std::size_t>(size), picture, error, maxPixels, budget);
-        source.ReleaseWhole();
-        if (source.Failed()) {
-            error = kDamaged;  // what was decoded is not the file
-            return false;
-        }
-        if (!decoded) return false;
-    }
-    return FeedPicture(picture, sink, error);
-}
-
-}  // namespace
 
 bool ReadPicture(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels) {
     std::uint8_t head[8] = {};
@@ -296,7 +133,7 @@ bool ReadPicture(ByteSource& source, RowSink& sink, std::string& error, std::int
     }
     if (LooksLikeBmp(head, got)) return ReadBmp(source, sink, error, maxPixels);
     if (LooksLikePng(head, got)) return ReadPng(source, sink, error, maxPixels);
-    if (LooksLikeJpeg(head, got)) return ReadWhole(source, sink, error, maxPixels, DecodeJpegWithBudget);
+    if (LooksLikeJpeg(head, got)) return ReadJpeg(source, sink, error, maxPixels);
     if (LooksLikeJpeg2000(head, got)) return ReadJpeg2000(source, sink, error, maxPixels);
     error = kNotAPicture;
     return false;

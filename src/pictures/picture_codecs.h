@@ -2,15 +2,16 @@
 // Each reader refuses pictures above `maxPixels` (and empty ones) before it allocates pixel
 // memory, and turns every library failure into `false` with a short reason text.
 //
-// Memory: one picture read stays under 1 GiB whatever its headers claim. The BMP and PNG
-// readers take their bytes from a ByteSource where they need them (a file is not read
-// whole) and hand the picture over row by row to a RowSink, which keeps it whole
-// (PictureSink) or resizes it while it arrives (SmoothResizer, at most about 110 MB for
-// any working size of Load Image). The JPEG reader takes the file whole, mapped into memory
-// (its pages are the file's, not the program's), decodes it, and hands the picture on. What
-// a reader needs for itself is checked against kDecodeMemoryBudget from the header, before
-// it allocates. A JPEG 2000 file is decoded by OpenJPEG in a reader program of its own, in a
-// child process that the kernel holds to kDecodeMemoryBudget (ReadJpeg2000File).
+// Memory: one picture read stays under 1 GiB whatever its headers claim. The BMP, PNG and
+// JPEG readers take their bytes from a ByteSource where they need them (a file is not read
+// whole; the JPEG reader reads it forward a piece at a time into a buffer of 64 KiB, as
+// libjpeg asks for more, so the file's size costs no memory). The BMP and PNG readers hand
+// the picture over row by row to a RowSink, which keeps it whole (PictureSink) or resizes it
+// while it arrives (SmoothResizer, at most about 110 MB for any working size of Load Image);
+// the JPEG reader decodes the picture whole and hands it on. What a reader needs for itself
+// is checked against kDecodeMemoryBudget from the header, before it allocates. A JPEG 2000
+// file is decoded by OpenJPEG in a reader program of its own, in a child process that the
+// kernel holds to kDecodeMemoryBudget (ReadJpeg2000File).
 #pragma once
 
 #include <cstddef>
@@ -63,8 +64,7 @@ inline constexpr const char* kJpeg2000ReaderMissing =
 // memory is freed; for a JPEG 2000 file the kernel holds the reader process to it). With the 110 MB of the largest resize and the
 // program itself (some tens of megabytes), a read stays under 1 GiB. It is no smaller:
 // a PNG whose two rows take up to 800 MiB (16-bit RGBA 52 million pixels wide) is read.
-// A JPEG file that cannot be mapped is read into memory, and its bytes are taken from this
-// budget. The reader program of JPEG 2000 files may take it beyond what it starts with.
+// The reader program of JPEG 2000 files may take it beyond what it starts with.
 inline constexpr std::int64_t kDecodeMemoryBudget = std::int64_t{800} << 20;
 
 // No file Mosswick could accept is larger: the largest picture is 100 million pixels, and
@@ -85,11 +85,6 @@ public:
     // An open descriptor of the file the bytes are read from (for a reader that hands the file
     // to another process), or -1. Owned by the source.
     virtual int Descriptor() const { return -1; }
-    // All Size() bytes at one address, for the readers that take the data whole, without
-    // copying them: memory the source holds, or a file mapped read-only. nullptr when they
-    // cannot be had so (the reader then reads them into memory). Valid until ReleaseWhole.
-    virtual const std::uint8_t* Whole() { return nullptr; }
-    virtual void ReleaseWhole() {}
 };
 
 class MemorySource final : public ByteSource {
@@ -97,25 +92,15 @@ public:
     MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     std::uint64_t Size() const override { return size_; }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
-    const std::uint8_t* Whole() override { return data_; }
 
 private:
     const std::uint8_t* data_;
     std::size_t size_;
 };
 
-// A picture file: read with pread where a reader needs it, or mapped whole (Whole).
-//
-// A mapped file that shrinks while it is read (saved over in place, cut by another program)
-// or whose disk fails makes every access to the lost pages raise SIGBUS, which would end
-// the program. Checking the size again after mapping narrows that window but cannot close
-// it, and reading the file into memory instead would put its bytes, up to 1 GiB, on the
-// program's own memory, which one read keeps under 1 GiB. So the mapping is guarded: a handler of SIGBUS, installed
-// with the first mapping, puts zeros in place of the lost pages of a mapping it knows, the
-// access goes on, and Failed() says the file could not be read in full, so the reader's
-// picture is refused. A SIGBUS anywhere else goes to the handler that was there before.
-// A mapping is read and released by the thread that made it. When a file cannot be mapped
-// (or too many are mapped at once) Whole() gives nullptr and the reader reads it instead.
+// A picture file, read with pread where a reader needs it. A file that ends before the size
+// it had when it was opened (cut or saved over in place while it is read), or whose reading
+// fails, makes Failed() true: what a reader made of its bytes is not the file.
 class FileSource final : public ByteSource {
 public:
     FileSource() = default;
@@ -128,17 +113,13 @@ public:
 
     std::uint64_t Size() const override { return size_; }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
-    bool Failed() const override;
+    bool Failed() const override { return failed_; }
     int Descriptor() const override { return fd_; }
-    const std::uint8_t* Whole() override;
-    void ReleaseWhole() override;
 
 private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
     bool failed_ = false;
-    void* map_ = nullptr;
-    int guard_ = -1;  // the mapping's place in the SIGBUS handler's table
 };
 
 // Takes a decoded picture row by row.
@@ -199,7 +180,8 @@ private:
 // Readers on a byte source: the picture goes to `sink`.
 [[nodiscard]] bool ReadBmp(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels);
 [[nodiscard]] bool ReadPng(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels);
-// Format by content; the JPEG reader takes the bytes whole (ByteSource::Whole).
+[[nodiscard]] bool ReadJpeg(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels);
+// Format by content.
 [[nodiscard]] bool ReadPicture(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels);
 // A JPEG 2000 codestream: from a file (a source with a Descriptor), decoded in the reader
 // program's process by ReadJpeg2000File; from any other source, decoded here, without a limit
@@ -241,6 +223,12 @@ bool LooksLikeJpeg2000(const std::uint8_t* data, std::size_t size);
 inline constexpr const char* kTooManyScans = "has more scans than any real JPEG needs (over 1000)";
 [[nodiscard]] bool DecodeJpegWithBudget(const std::uint8_t* data, std::size_t size, Picture& out,
                                         std::string& error, std::int64_t maxPixels, std::int64_t memoryBudget);
+// The JPEG decoding itself, on a source read forward in pieces of `pieceBytes` (the marker
+// walk before the decoding reads it the same way); the picture is kept whole in `out`. A
+// source that fails while it is read (Failed) makes the picture refused as damaged.
+inline constexpr std::size_t kJpegPieceBytes = std::size_t{64} << 10;
+[[nodiscard]] bool DecodeJpegFrom(ByteSource& source, Picture& out, std::string& error, std::int64_t maxPixels,
+                                  std::int64_t memoryBudget, std::size_t pieceBytes = kJpegPieceBytes);
 [[nodiscard]] bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Picture& out,
                                             std::string& error, std::int64_t maxPixels, std::int64_t memoryBudget);
 

@@ -6,11 +6,11 @@
 // is fitted into the working area while it is decoded.
 //
 // The JPEG and JPEG 2000 rows on lying headers go in a table of their own beside this one,
-// on the same support (support/hostile_support.h); here are the JPEG files read whole from
-// the file, where the file's size itself is the danger.
+// on the same support (support/hostile_support.h); here are the JPEG and JPEG 2000 files
+// where the file's size itself is the danger.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -179,27 +179,27 @@ hostile::Bytes FlatJpeg(std::int64_t width, std::int64_t height) {
     return bytes;
 }
 
-// Rows: JPEG files larger than the memory they may take. The reader takes a JPEG whole; the
-// file is mapped, not copied into the program's memory, so a picture followed by padding
-// (zeros, sparse) to 1,000 MB loads, and the resident memory grows by the picture (48 MB)
-// and the fit (37 MB), not by the file (which took 954 MiB more when it was copied). The
-// mapping does hold address space: 954 MiB of the 1 GiB bound, given up before the fit.
+// Rows: JPEG files larger than the memory they may take. The JPEG reader reads a file a
+// piece at a time, as libjpeg asks for more, so a picture followed by padding (zeros,
+// sparse) to 1,000 MB loads and the file's size costs nothing: the resident memory grows by
+// the picture (48 MB) and the fit (37 MB), and the address space stays within 256 MiB, where
+// the file alone would take 954 MiB, copied or mapped.
 std::vector<HostileFile> JpegFiles() {
     return {
         {"JPEG 4000x3000 padded to 1000 MB",
          [](const std::string& p) { hostile::WriteSparseFile(p, FlatJpeg(4000, 3000), 1'000'000'000); },
-         nullptr, {4000, 3000}, {512, 383}, kMidGrey, 200 * kMiB},
+         nullptr, {4000, 3000}, {512, 383}, kMidGrey, 200 * kMiB, 256 * kMiB},
         {"JPEG 4000x3000 of 2000 MB",
          [](const std::string& p) { hostile::WriteSparseFile(p, FlatJpeg(4000, 3000), 2'000'000'000); },
          kFileTooLarge},
-        // A codestream's last tile-part says how long it is: the padding after it is neither
-        // copied by OpenJPEG nor counted against the budget.
+        // A codestream's last tile-part says how long it is: the reader program reads the file
+        // a piece at a time and never reaches the padding after it.
         {"JPEG 2000 1024x768 padded to 1000 MB",
          [](const std::string& p) {
              const std::vector<std::int32_t> grey(1024 * 768, 0x80);
              hostile::WriteSparseFile(p, fixtures::MakeJpeg2000(1024, 768, 1, 8, grey), 1'000'000'000);
          },
-         nullptr, {1024, 768}, {512, 383}, kMidGrey, 100 * kMiB},
+         nullptr, {1024, 768}, {512, 383}, kMidGrey, 100 * kMiB, 256 * kMiB},
     };
 }
 
@@ -294,8 +294,7 @@ TEST_P(HostileFiles, AreRefusedOrReadAsTheTableSaysWithinTheirMemoryBound) {
     });
     EXPECT_EQ(result, 0) << (file.Reason ? file.Reason : "accepted") << "; 1: accepted or refused against the table, "
                          << "2: another reason, 3: the image changed, 4: file size, 5: working size, 6: pixels, "
-                         << "7: resident memory, above 128: a signal ("
-                         << bound << " bytes of address space allowed)";
+                         << "7: resident memory, above 128: a signal (" << bound << " bytes of address space allowed)";
     FreeAllImages();
 }
 
@@ -466,87 +465,61 @@ TEST(HostileJpeg2000, SmallFormsOfTheGeneratorsReadAsFlatPictures) {
     EXPECT_EQ(forms[2].Bytes.size(), bare.size() + 1000 * 4);
 }
 
-// A mapped file that shrinks while it is read: the pages it lost read as zeros instead of
-// ending the program with SIGBUS, and the read is refused as not read in full. A SIGBUS of
-// another mapping still ends the program. Each in a child, where a signal is its result.
-TEST(MappedFiles, AFileThatShrinksWhileReadIsRefusedAndOtherBusErrorsStillEndTheProgram) {
-    fixtures::TempFolder temp;
-    const std::string path = temp.Path("shrinks.jpg");
-    const std::string other = temp.Path("other");
-    const hostile::Bytes jpeg = FlatJpeg(2000, 2000);
-    ASSERT_GT(jpeg.size(), 8192u);
-
-    const int shrunk = hostile::RunInChild(kGiB, [&] {
-        fixtures::WriteFile(path, jpeg);
-        FileSource file;
-        if (file.OpenFile(path) != FileSource::Open::Ok) return 1;
-        const std::uint8_t* whole = file.Whole();
-        if (whole == nullptr) return 2;
-        if (truncate(path.c_str(), 4096) != 0) return 3;
-        // Past the new end: zeros, not a signal.
-        if (whole[jpeg.size() - 1] != 0 || !file.Failed()) return 4;
-        PictureSink sink;
-        std::string error;
-        if (ReadPicture(file, sink, error, kMaxPicturePixels)) return 5;
-        if (!file.Failed()) return 6;
-        return 0;
-    });
-    EXPECT_EQ(shrunk, 0) << "1-3: setting up, 4: the lost page, 5: read anyway, 6: not failed, above 128: a signal";
-
-    // The guard is installed by the first mapping; another program's mapping is not its own.
-    const int foreign = hostile::RunInChild(kGiB, [&] {
-        fixtures::WriteFile(path, jpeg);
-        fixtures::WriteFile(other, jpeg);
-        FileSource file;
-        if (file.OpenFile(path) != FileSource::Open::Ok || file.Whole() == nullptr) return 10;
-        const int fd = open(other.c_str(), O_RDONLY);
-        if (fd < 0) return 11;
-        void* map = mmap(nullptr, jpeg.size(), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map == MAP_FAILED || truncate(other.c_str(), 0) != 0) return 12;
-        return static_cast<volatile const std::uint8_t*>(map)[jpeg.size() - 1] == 0 ? 13 : 14;
-    });
-    // AddressSanitizer has a handler of its own before ours: it reports the fault and exits with 1.
-    EXPECT_TRUE(foreign == 128 + SIGBUS || (hostile::kUnderAddressSanitizer && foreign == 1))
-        << foreign << "; 10-12: setting up, 13-14: the fault was hidden";
-}
-
-// Data that a source cannot give whole, like a file on a file system that cannot be mapped:
-// the JPEG reader reads it into memory, and its bytes are taken from the reader's budget.
-class UnmappableSource final : public ByteSource {
+// A file cut by another program while a reader reads it: after the first `reads` reads, the
+// file is cut to `cutTo` bytes, as a program that saves over it in place would cut it.
+class CutWhileRead final : public ByteSource {
 public:
-    UnmappableSource(const hostile::Bytes& bytes, std::uint64_t size) : bytes_(bytes), size_(size) {}
-    std::uint64_t Size() const override { return size_; }
-    // The bytes, then zeros to the size.
+    CutWhileRead(FileSource& file, std::string path, int reads, std::uint64_t cutTo)
+        : file_(file), path_(std::move(path)), reads_(reads), cutTo_(cutTo) {}
+    std::uint64_t Size() const override { return file_.Size(); }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
-        if (offset >= size_) return 0;
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
-        for (std::size_t i = 0; i < n; ++i) out[i] = offset + i < bytes_.size() ? bytes_[offset + i] : 0;
-        return n;
+        if (reads_-- == 0) {
+            EXPECT_EQ(truncate(path_.c_str(), static_cast<off_t>(cutTo_)), 0);
+        }
+        return file_.ReadAt(offset, out, count);
     }
+    bool Failed() const override { return file_.Failed(); }
 
 private:
-    const hostile::Bytes& bytes_;
-    std::uint64_t size_;
+    FileSource& file_;
+    std::string path_;
+    int reads_;
+    std::uint64_t cutTo_;
 };
 
-TEST(MappedFiles, DataThatCannotBeMappedIsReadIntoMemoryWithinTheBudget) {
-    const hostile::Bytes jpeg = FlatJpeg(64, 48);
-    UnmappableSource whole(jpeg, jpeg.size());
-    PictureSink sink;
-    std::string error;
-    ASSERT_TRUE(ReadPicture(whole, sink, error, kMaxPicturePixels)) << error;
-    EXPECT_EQ(sink.Result().Width, 64);
-    EXPECT_EQ(sink.Result().Pixels, std::vector<std::uint32_t>(64 * 48, kMidGrey));
-
-    // Bytes beyond the budget are refused before any of them is read.
-    const int result = hostile::RunInChild(100 * kMiB, [&] {
-        UnmappableSource padded(jpeg, static_cast<std::uint64_t>(kDecodeMemoryBudget) + 1);
-        PictureSink refused;
-        std::string reason;
-        if (ReadPicture(padded, refused, reason, kMaxPicturePixels)) return 1;
-        return reason == kOutOfMemory ? 0 : 2;
-    });
-    EXPECT_EQ(result, 0) << "1: read, 2: another reason, above 128: a signal";
+// Each reader meets the end of a file before the size it had when opened: the file says it
+// could not be read in full (what Load Image then says of it), whatever the reader made of the
+// bytes it got, and the same file read whole once more is read.
+TEST(FilesCutWhileRead, AreRefusedAsNotReadInFull) {
+    fixtures::TempFolder temp;
+    const Picture noisy = fixtures::NoisyPicture(1000, 1000, 4);
+    struct Format {
+        const char* Name;
+        ImageFormat Kind;
+    };
+    for (const Format& format : {Format{"JPEG", ImageFormatJpeg}, Format{"PNG", ImageFormatPng},
+                                 Format{"BMP", ImageFormatBmp}}) {
+        SCOPED_TRACE(format.Name);
+        hostile::Bytes bytes;
+        std::string error;
+        ASSERT_TRUE(EncodePicture(noisy, format.Kind, bytes, error)) << error;
+        ASSERT_GT(bytes.size(), 4 * kJpegPieceBytes);
+        const std::string path = temp.Path(format.Name);
+        for (const std::uint64_t cutTo : {std::uint64_t{0}, std::uint64_t{4096}, bytes.size() / 2}) {
+            SCOPED_TRACE(cutTo);
+            fixtures::WriteFile(path, bytes);
+            FileSource file;
+            ASSERT_EQ(file.OpenFile(path), FileSource::Open::Ok);
+            CutWhileRead cut(file, path, 3, cutTo);
+            PictureSink sink;
+            EXPECT_FALSE(ReadPicture(cut, sink, error, kMaxPicturePixels));
+            EXPECT_TRUE(file.Failed());
+        }
+        fixtures::WriteFile(path, bytes);
+        ASSERT_TRUE(ReadImageFile(1, path)) << LastImageError();
+        EXPECT_EQ(GetNativeImageHandle(1)->Width, 1000);
+    }
+    FreeAllImages();
 }
 
 }  // namespace

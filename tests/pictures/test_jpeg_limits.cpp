@@ -464,6 +464,108 @@ TEST(JpegLimits, CompleteDataLoadsWithoutItsEndMarkerAndCutDataIsRefused) {
     }
 }
 
+// ---- read a piece at a time ------------------------------------------------------------------
+
+// The JPEG with a comment segment of `length` bytes (its length field included) put after its
+// start marker; the comment is full of bytes that look like markers, the end marker among them.
+Bytes WithComment(Bytes jpeg, std::size_t length) {
+    Bytes segment = {0xFF, 0xFE, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF)};
+    for (std::size_t i = 2; i < length; ++i) segment.push_back(i % 3 == 0 ? 0xFF : i % 3 == 1 ? 0xD9 : 0xDA);
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
+// The decoder and the walk over the markers read the data forward in pieces: markers, restart
+// markers, segment lengths and the end of the data fall across the pieces' edges at every
+// offset when the pieces are a few bytes, and a long comment is skipped across many pieces.
+// Whatever the piece size, the outcome is that of the data in one piece: the same pixels, or
+// the same reason.
+TEST(JpegPieces, EveryPieceSizeReadsAsTheDataInOnePiece) {
+    const Picture noisy = fixtures::NoisyPicture(48, 40, 6);
+    const Bytes baseline = fixtures::MakeColourJpeg(noisy, JpegScans::Interleaved);
+    const Bytes progressive = fixtures::MakeColourJpeg(noisy, JpegScans::Progressive);
+    const Bytes restarts =
+        fixtures::CompressRgbJpeg(noisy, [](jpeg_compress_struct& info) { info.restart_interval = 1; });
+    Bytes cmyk(32 * 16 * 4);
+    for (std::size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = static_cast<std::uint8_t>(i * 37);
+    Bytes commentPastTheEnd = WithComment(baseline, 60000);
+    commentPastTheEnd.resize(30000);
+    struct File {
+        const char* Name;
+        Bytes Data;
+        bool Reads;
+    };
+    const std::vector<File> files = {
+        {"baseline", baseline, true},
+        {"progressive", progressive, true},
+        {"one scan per component", fixtures::MakeColourJpeg(noisy, JpegScans::PerComponent), true},
+        {"a restart marker after every block", restarts, true},
+        {"CMYK with Adobe's marker", fixtures::MakeCmykJpeg(32, 16, cmyk, false, true), true},
+        {"baseline after a comment of 60000 bytes", WithComment(baseline, 60000), true},
+        {"progressive after a comment of 65535 bytes", WithComment(progressive, 65535), true},
+        {"progressive without its end marker", WithoutEndMarker(progressive), true},
+        {"progressive cut in half", fixtures::CutJpeg(progressive, 0.5, false), false},
+        {"restarts cut before the last rows", fixtures::CutJpeg(restarts, 0.9, true), false},
+        {"a comment running past the end of the data", commentPastTheEnd, false},
+    };
+    for (const File& file : files) {
+        SCOPED_TRACE(file.Name);
+        pc::MemorySource whole(file.Data.data(), file.Data.size());
+        Picture expected;
+        std::string expectedError;
+        const bool read = pc::DecodeJpegFrom(whole, expected, expectedError, kMaxPicturePixels,
+                                             pc::kDecodeMemoryBudget, file.Data.size());
+        ASSERT_EQ(read, file.Reads) << expectedError;
+        for (const std::size_t piece : {1, 2, 3, 5, 64, 509, 4096}) {
+            SCOPED_TRACE(piece);
+            pc::MemorySource source(file.Data.data(), file.Data.size());
+            Picture got;
+            std::string error;
+            ASSERT_EQ(pc::DecodeJpegFrom(source, got, error, kMaxPicturePixels, pc::kDecodeMemoryBudget, piece), read)
+                << error;
+            if (read) {
+                EXPECT_EQ(got.Width, expected.Width);
+                EXPECT_EQ(got.Pixels, expected.Pixels);
+            } else {
+                EXPECT_EQ(error, expectedError);
+            }
+        }
+    }
+}
+
+// A comment that libjpeg does not keep is passed over, not read: of a JPEG after a comment of
+// 65535 bytes, read in pieces of 4096, the decoder and the walk over the markers each read at
+// most the piece the comment begins in, besides the picture.
+class CountingSource final : public pc::ByteSource {
+public:
+    explicit CountingSource(const Bytes& bytes) : bytes_(bytes) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
+        if (offset >= bytes_.size()) return 0;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - offset));
+        std::memcpy(out, bytes_.data() + offset, n);
+        Read += n;
+        return n;
+    }
+    std::uint64_t Read = 0;
+
+private:
+    const Bytes& bytes_;
+};
+
+TEST(JpegPieces, ACommentIsPassedOverWithoutBeingRead) {
+    const Bytes picture = fixtures::MakeColourJpeg(fixtures::NoisyPicture(16, 16, 2), JpegScans::Interleaved);
+    const Bytes commented = WithComment(picture, 65535);
+    CountingSource plain(picture);
+    CountingSource source(commented);
+    Picture expected, got;
+    std::string error;
+    ASSERT_TRUE(pc::DecodeJpegFrom(plain, expected, error, kMaxPicturePixels, pc::kDecodeMemoryBudget, 4096));
+    ASSERT_TRUE(pc::DecodeJpegFrom(source, got, error, kMaxPicturePixels, pc::kDecodeMemoryBudget, 4096)) << error;
+    EXPECT_EQ(got.Pixels, expected.Pixels);
+    EXPECT_LE(source.Read, plain.Read + 2 * 4096);
+}
+
 // ---- CMYK and YCCK ---------------------------------------------------------------------------
 
 TEST(JpegLimits, CmykAndYcckBecomeRgbWhateverTheirInkConvention) {
