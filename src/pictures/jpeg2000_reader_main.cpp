@@ -103,7 +103,8 @@ private:
 };
 
 // The picture in the memfd: sized, its pages taken at once (so that memory the system cannot
-// give is a refusal here, not a fault later), and mapped shared.
+// give is a refusal here, not a fault later), and mapped shared with its pages put in place
+// at once.
 class SharedTarget final : public jpeg2000::PixelTarget {
 public:
     ~SharedTarget() override {
@@ -117,7 +118,7 @@ public:
             error = kOutOfMemory;
             return nullptr;
         }
-        void* map = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        void* map = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
         if (map == MAP_FAILED) {
             error = kOutOfMemory;
             return nullptr;
