@@ -598,6 +598,22 @@ bool DecodeJpeg2000(const std::uint8_t* data, std::size_t size, Picture& out, st
     return DecodeJpeg2000WithBudget(data, size, out, error, maxPixels, kDecodeMemoryBudget);
 }
 
+namespace {
+
+// Decodes in this process, with no limit but the budget's arithmetic, into `picture`, which
+// carries the file's size when it was read at a reduced scale.
+bool DecodeHere(ByteSource& source, std::int64_t maxPixels, std::int64_t memoryBudget, Picture& picture,
+                std::string& error) {
+    jpeg2000::PictureTarget target(picture);
+    jpeg2000::Decoded decoded;
+    if (!jpeg2000::Decode(source, maxPixels, memoryBudget, target, decoded, error)) return false;
+    picture.FileWidth = decoded.FileWidth;
+    picture.FileHeight = decoded.FileHeight;
+    return true;
+}
+
+}  // namespace
+
 bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,
                               std::int64_t maxPixels, std::int64_t memoryBudget) {
     if (data == nullptr || size == 0) {
@@ -606,11 +622,7 @@ bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Pictur
     }
     MemorySource source(data, size);
     Picture picture;
-    jpeg2000::PictureTarget target(picture);
-    jpeg2000::Decoded decoded;
-    if (!jpeg2000::Decode(source, maxPixels, memoryBudget, target, decoded, error)) return false;
-    picture.FileWidth = decoded.FileWidth;
-    picture.FileHeight = decoded.FileHeight;
+    if (!DecodeHere(source, maxPixels, memoryBudget, picture, error)) return false;
     out = std::move(picture);
     return true;
 }
@@ -621,12 +633,7 @@ bool ReadJpeg2000(ByteSource& source, RowSink& sink, std::string& error, std::in
         return ReadJpeg2000File(source.Descriptor(), Jpeg2000ReaderProgram(), sink, error, maxPixels);
     }
     Picture picture;
-    jpeg2000::PictureTarget target(picture);
-    jpeg2000::Decoded decoded;
-    if (!jpeg2000::Decode(source, maxPixels, kDecodeMemoryBudget, target, decoded, error)) return false;
-    picture.FileWidth = decoded.FileWidth;
-    picture.FileHeight = decoded.FileHeight;
-    return FeedPicture(picture, sink, error);
+    return DecodeHere(source, maxPixels, kDecodeMemoryBudget, picture, error) && FeedPicture(picture, sink, error);
 }
 
 }  // namespace picture_codecs
