@@ -132,6 +132,7 @@ private:
     std::size_t bytes_ = 0;
 };
 
+#ifndef MOSSWICK_READER_WITHOUT_LIMIT
 // The address space this process holds now, from /proc/self/status; 0 when unknown.
 std::int64_t AddressSpaceInUse() {
     std::FILE* status = std::fopen("/proc/self/status", "re");
@@ -144,6 +145,7 @@ std::int64_t AddressSpaceInUse() {
     std::fclose(status);
     return static_cast<std::int64_t>(kib) * 1024;
 }
+#endif
 
 bool LimitAddressSpace(std::int64_t budget) {
 #ifdef MOSSWICK_READER_WITHOUT_LIMIT
