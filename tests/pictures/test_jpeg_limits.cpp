@@ -14,6 +14,7 @@
 #include <string>
 
 #include "pictures/jpeg_fixtures.h"
+#include "support/hostile_support.h"
 #include "support/picture_fixtures.h"
 #include "support/picture_writers.h"
 #include "pictures/picture.h"
@@ -290,6 +291,12 @@ std::vector<Case> HostileCases() {
 TEST(JpegLimits, HostileFilesAreRefusedOrReadAsStated) {
     for (const Case& c : HostileCases()) {
         SCOPED_TRACE(c.Name);
+        // Under AddressSanitizer the reader program runs without its limit on address space,
+        // so what the limit refuses is not read there (it would take many gigabytes).
+        if (hostile::kUnderAddressSanitizer && c.Reason == pc::kOutOfMemory &&
+            pc::LooksLikeJpeg2000(c.Data.data(), c.Data.size())) {
+            continue;
+        }
         const Outcome o = DecodeBytes(c.Data);
         if (c.Reason == nullptr) {
             EXPECT_TRUE(o.Ok) << o.Error;
