@@ -45,6 +45,9 @@ struct HostileFile {
     // refused file, 1 GiB for an accepted one. (A refused row with a bound of its own is
     // refused by the kernel's limit on the JPEG 2000 reader.)
     std::uint64_t Bound = 0;
+    // A row about the JPEG 2000 reader's limit: not read in a sanitizer build, which runs the
+    // reader without it (and where OpenJPEG's tables, grown a step at a time, take minutes).
+    bool ReaderLimit = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const HostileFile& file) { return out << file.Name; }
@@ -226,22 +229,22 @@ std::vector<HostileFile> Jpeg2000Files() {
         // 1.5 MB: OpenJPEG's table of the packets read (2.7 MB a layer) took 1.4 GiB in the
         // program before.
         {"JPEG 2000 of 550 layers of empty packets, 33 resolutions, 20 components",
-         [](const std::string& p) { WriteEmptyLayers(p, {}); }, kOutOfMemory, {}, {}, 0, 0, kGiB},
+         [](const std::string& p) { WriteEmptyLayers(p, {}); }, kOutOfMemory, {}, {}, 0, 0, kGiB, true},
         {"JPEG 2000 of 65535 layers of empty packets, 33 resolutions, 16 components",
          [](const std::string& p) { WriteEmptyLayers(p, AllLayers(16)); },
-         nullptr, {64, 64}, {64, 64}, kMidGrey, 100 * kMiB},
+         nullptr, {64, 64}, {64, 64}, kMidGrey, 100 * kMiB, 0, true},
         // 324 million packets: OpenJPEG's copy of the data (324 MB) and its state of each
         // packet (twice that) are beyond the budget.
         {"JPEG 2000 of 65535 layers of empty packets, 33 resolutions, 150 components",
-         [](const std::string& p) { WriteEmptyLayers(p, AllLayers(150)); }, kOutOfMemory, {}, {}, 0, 0, kGiB},
+         [](const std::string& p) { WriteEmptyLayers(p, AllLayers(150)); }, kOutOfMemory, {}, {}, 0, 0, kGiB, true},
         {"JPEG 2000 of a million marker segments before the first tile",
          [](const std::string& p) { hostile::WriteJpeg2000ManyMarkers(p, 1'000'000); },
-         nullptr, {64, 64}, {64, 64}, kMidGrey, 100 * kMiB},
+         nullptr, {64, 64}, {64, 64}, kMidGrey, 100 * kMiB, 0, true},
         // 200 MB: OpenJPEG's record of them (24 bytes each, in steps that double it) took
         // 1.4 GiB in the program before.
         {"JPEG 2000 of 50 million marker segments before the first tile",
          [](const std::string& p) { hostile::WriteJpeg2000ManyMarkers(p, 50'000'000); }, kOutOfMemory, {}, {}, 0, 0,
-         kGiB},
+         kGiB, true},
     };
 }
 
@@ -252,8 +255,8 @@ protected:
 
 TEST_P(HostileFiles, AreRefusedOrReadAsTheTableSaysWithinTheirMemoryBound) {
     const HostileFile& file = GetParam();
-    if (hostile::kUnderAddressSanitizer && file.Bound != 0 && file.Reason != nullptr) {
-        GTEST_SKIP() << "refused by the kernel's limit on the JPEG 2000 reader, which a sanitizer build does not set";
+    if (hostile::kUnderAddressSanitizer && file.ReaderLimit) {
+        GTEST_SKIP() << "held by the kernel's limit on the JPEG 2000 reader, which a sanitizer build does not set";
     }
     const std::string path = temp.Path("hostile");
     file.Make(path);
@@ -387,8 +390,8 @@ TEST(Jpeg2000Reader, EachOutcomeLeavesNoDescriptorOpenAndTheProgramGoesOn) {
     // A million marker segments in 8 MiB: the picture fits, OpenJPEG's record of them does not.
     const std::string markers = temp.Path("markers.j2k");
     hostile::WriteJpeg2000ManyMarkers(markers, 1'000'000);
-    const FileRead beyond = ReadWithReader(markers, reader, 8 * kMiB);
     if (!hostile::kUnderAddressSanitizer) {  // there the reader runs without the limit
+        const FileRead beyond = ReadWithReader(markers, reader, 8 * kMiB);
         EXPECT_FALSE(beyond.Ok);
         EXPECT_EQ(beyond.Error, kOutOfMemory);
     }
