@@ -134,44 +134,27 @@ void SkipBytes(j_decompress_ptr cinfo, long count) {
 
 void EndPieces(j_decompress_ptr) {}
 
-// The ByteSource read forward a piece at a time, for the walk over the markers below.
-class PieceReader {
-public:
-    PieceReader(ByteSource& source, std::vector<std::uint8_t>& buffer) : source_(source), buffer_(buffer) {}
+// The walk over the markers below reads the ByteSource through a window of one piece.
 
-    // The byte at `at`; false at the end of the data.
-    bool At(std::uint64_t at, std::uint8_t& byte) {
-        if ((at < begin_ || at - begin_ >= count_) && !Load(at)) return false;
-        byte = buffer_[static_cast<std::size_t>(at - begin_)];
-        return true;
-    }
+// The byte at `at`; false at the end of the data.
+bool ByteAt(SourceWindow& data, std::uint64_t at, std::uint8_t& byte) {
+    const std::uint8_t* held = data.At(at, 1);
+    if (held == nullptr) return false;
+    byte = *held;
+    return true;
+}
 
-    // The offset of the first FF byte from `at` on, or of the end of the data.
-    std::uint64_t NextMark(std::uint64_t at) {
-        std::uint8_t byte = 0;
-        while (At(at, byte)) {
-            const std::uint8_t* from = buffer_.data() + (at - begin_);
-            const std::size_t left = count_ - static_cast<std::size_t>(at - begin_);
-            if (const void* mark = std::memchr(from, 0xFF, left)) {
-                return at + static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - from);
-            }
-            at += left;
+// The offset of the first FF byte from `at` on, or of the end of the data.
+std::uint64_t NextMark(SourceWindow& data, std::uint64_t at) {
+    while (const std::uint8_t* from = data.At(at, 1)) {
+        const std::size_t left = data.HeldFrom(at);
+        if (const void* mark = std::memchr(from, 0xFF, left)) {
+            return at + static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - from);
         }
-        return at;
+        at += left;
     }
-
-private:
-    bool Load(std::uint64_t at) {
-        begin_ = at;
-        count_ = source_.ReadAt(at, buffer_.data(), buffer_.size());
-        return count_ > 0;
-    }
-
-    ByteSource& source_;
-    std::vector<std::uint8_t>& buffer_;
-    std::uint64_t begin_ = 0;
-    std::size_t count_ = 0;
-};
+    return at;
+}
 
 struct JpegReadContext {
     jpeg_decompress_struct Info;
@@ -291,26 +274,26 @@ struct JpegScans {
 // data is read a piece at a time into `buffer`, as libjpeg reads it.
 JpegScans WalkJpegScans(ByteSource& source, std::vector<std::uint8_t>& buffer, const jpeg_decompress_struct& info) {
     JpegScans scans;
-    PieceReader data(source, buffer);
+    SourceWindow data(source, buffer);
     const std::uint64_t size = source.Size();
     const int components = info.num_components;
     bool started[MAX_COMPONENTS] = {};
     std::uint64_t at = 2;
     std::uint8_t byte = 0;
-    while (data.At(at, byte)) {
+    while (ByteAt(data, at, byte)) {
         if (byte != 0xFF) {  // stray bytes before a marker: libjpeg skips them too
-            at = data.NextMark(at);
+            at = NextMark(data, at);
             continue;
         }
         bool more = true;
-        while ((more = data.At(at, byte)) && byte == 0xFF) ++at;  // fill bytes
+        while ((more = ByteAt(data, at, byte)) && byte == 0xFF) ++at;  // fill bytes
         if (!more) break;
         const std::uint8_t code = byte;
         ++at;
         if (code == 0xD9) break;  // end of image
         if (code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD8)) continue;  // no segment
         std::uint8_t high = 0, low = 0;
-        if (!data.At(at, high) || !data.At(at + 1, low)) break;
+        if (!ByteAt(data, at, high) || !ByteAt(data, at + 1, low)) break;
         const std::uint64_t length = (std::uint64_t{high} << 8) | low;
         if (length < 2 || length > size - at) break;  // libjpeg reports the damage itself
         const std::uint64_t segmentAt = at;
@@ -326,16 +309,16 @@ JpegScans WalkJpegScans(ByteSource& source, std::vector<std::uint8_t>& buffer, c
         std::uint8_t segment[2 + 1 + 2 * 255 + 3];
         const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof segment));
         std::size_t got = 0;
-        while (got < kept && data.At(segmentAt + got, segment[got])) ++got;
+        while (got < kept && ByteAt(data, segmentAt + got, segment[got])) ++got;
         if (got < kept) break;
 
         // The entropy-coded data runs to the next marker that is not a restart marker.
         const std::uint64_t begin = at;
         for (;;) {
-            at = data.NextMark(at);
+            at = NextMark(data, at);
             std::uint8_t next = 0;
-            if (!data.At(at + 1, next)) {  // no mark, or a mark as the last byte
-                if (data.At(at, next)) ++at;
+            if (!ByteAt(data, at + 1, next)) {  // no mark, or a mark as the last byte
+                if (ByteAt(data, at, next)) ++at;
                 break;
             }
             if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {

@@ -73,32 +73,10 @@ void NoteError(const char* message, void* user) {
 
 // ---- the walk: the codestream's own account of itself, read before OpenJPEG acts on it ------
 
-// The bytes of a source through a buffer: the walk takes a few bytes of each marker segment,
-// and a codestream of millions of them costs a read of the source for each 64 KiB.
-class BufferedReader {
-public:
-    explicit BufferedReader(ByteSource& source) : source_(source), size_(source.Size()), buffer_(kBufferBytes) {}
-    std::uint64_t Size() const { return size_; }
-    // The `count` bytes at `offset` (count at most kBufferBytes), or nullptr when the data
-    // ends before them.
-    const std::uint8_t* At(std::uint64_t offset, std::size_t count) {
-        if (offset >= start_ && offset - start_ + count <= filled_) return buffer_.data() + (offset - start_);
-        if (count > buffer_.size() || offset > size_ || count > size_ - offset) return nullptr;
-        start_ = offset;
-        filled_ = source_.ReadAt(offset, buffer_.data(),
-                                 static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), size_ - offset)));
-        return filled_ >= count ? buffer_.data() : nullptr;
-    }
-
-    static constexpr std::size_t kBufferBytes = std::size_t{64} << 10;  // SIZ is at most 49192
-
-private:
-    ByteSource& source_;
-    std::uint64_t size_;
-    std::vector<std::uint8_t> buffer_;
-    std::uint64_t start_ = 0;
-    std::size_t filled_ = 0;
-};
+// The walk reads the source through a window (SourceWindow) of this size: it takes a few
+// bytes of each marker segment, and a codestream of millions of them costs a read of the
+// source for each 64 KiB.
+constexpr std::size_t kWalkWindowBytes = std::size_t{64} << 10;  // SIZ is at most 49192
 
 constexpr std::uint32_t kMaxTiles = 65535;  // the format's limit
 
@@ -184,7 +162,7 @@ bool TileHoldsSamples(const Jp2Layout& layout, std::size_t t) {
 // The markers of a header from `at` up to (not past) a marker that ends it: SOT for the main
 // header, SOD for a tile-part's (which ends at `end`). Reads the coding styles; false when a
 // segment is malformed or runs past the end.
-bool WalkHeader(BufferedReader& in, std::uint64_t& at, std::uint64_t end, std::uint32_t stop, std::size_t components,
+bool WalkHeader(SourceWindow& in, std::uint64_t& at, std::uint64_t end, std::uint32_t stop, std::size_t components,
                 bool segmentlessMarkers, Jp2Layout& layout, bool* codSeen) {
     for (;;) {
         const std::uint8_t* head = in.At(at, 2);
@@ -209,7 +187,8 @@ bool WalkHeader(BufferedReader& in, std::uint64_t& at, std::uint64_t end, std::u
     }
 }
 
-Jp2Walk WalkCodestream(BufferedReader& in, std::int64_t maxPixels, Jp2Layout& layout, std::string& error) {
+Jp2Walk WalkCodestream(SourceWindow& in, std::uint64_t size, std::int64_t maxPixels, Jp2Layout& layout,
+                       std::string& error) {
     // SIZ follows SOC: Lsiz, Rsiz, the image and tile grid, Csiz, 3 bytes per component.
     const std::uint8_t* siz = in.At(4, 38);
     if (siz == nullptr) return Jp2Walk::Damaged;
@@ -255,7 +234,6 @@ Jp2Walk WalkCodestream(BufferedReader& in, std::int64_t maxPixels, Jp2Layout& la
     }
 
     // The main header, up to the first tile-part; it must give a coding style.
-    const std::uint64_t size = in.Size();
     std::uint64_t at = 4 + sizLength;
     bool mainCod = false;
     if (!WalkHeader(in, at, size, 0xFF90, components, true, layout, &mainCod) || !mainCod) return Jp2Walk::Damaged;
@@ -317,7 +295,8 @@ bool PlanJpeg2000(const Jp2Layout& layout, std::int64_t budget, Jp2Plan& plan) {
                               (CeilShift(layout.Y1, r) - CeilShift(layout.Y0, r)) * 4;
         for (std::size_t c = 0; c < used && memory <= budget; ++c) {
             const Jp2Component& comp = layout.Components[c];
-            memory += ComponentSide(layout.X0, layout.X1, comp.Dx, r) * ComponentSide(layout.Y0, layout.Y1, comp.Dy, r) * 4;
+            memory +=
+                ComponentSide(layout.X0, layout.X1, comp.Dx, r) * ComponentSide(layout.Y0, layout.Y1, comp.Dy, r) * 4;
         }
         if (memory <= budget) {
             plan.Reduce = r;
@@ -477,30 +456,19 @@ private:
 // The reasons the reader program may give, by number (0: none).
 constexpr const char* kReasons[] = {
     nullptr,       kDamaged,   kOutOfMemory,          kTooLarge,      kEmpty,
-    kNotAPicture,  kJpeg2000TooPrecise, kJpeg2000Boxed, kJpeg2000ReaderMissing,
+    kNotAPicture,  kJpeg2000TooPrecise, kJpeg2000Boxed, kJpeg2000ReaderMissing, kNotReadInFull,
 };
 
-}  // namespace
-
-std::int32_t ReasonCode(const std::string& reason) {
-    for (std::size_t i = 1; i < std::size(kReasons); ++i) {
-        if (reason == kReasons[i]) return static_cast<std::int32_t>(i);
-    }
-    return 1;
-}
-
-const char* ReasonText(std::int32_t code) {
-    return code >= 1 && static_cast<std::size_t>(code) < std::size(kReasons) ? kReasons[code] : kDamaged;
-}
-
-bool Decode(ByteSource& source, std::int64_t maxPixels, std::int64_t memoryBudget, PixelTarget& target,
-            Decoded& decoded, std::string& error) {
+// Decode, but for what the source itself says of its reading.
+bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memoryBudget, PixelTarget& target,
+                  Decoded& decoded, std::string& error) {
     if (RefuseOtherThanCodestream(source, error)) return false;
     Jp2Layout layout;
     Jp2Plan plan;
     try {
-        BufferedReader in(source);
-        switch (WalkCodestream(in, maxPixels, layout, error)) {
+        std::vector<std::uint8_t> window(kWalkWindowBytes);
+        SourceWindow in(source, window);
+        switch (WalkCodestream(in, source.Size(), maxPixels, layout, error)) {
             case Jp2Walk::Ok:
                 break;
             case Jp2Walk::TooLarge:
@@ -578,10 +546,30 @@ bool Decode(ByteSource& source, std::int64_t maxPixels, std::int64_t memoryBudge
     if (image) opj_image_destroy(image);
     if (codec) opj_destroy_codec(codec);
     if (stream) opj_stream_destroy(stream);
-    if (ok && source.Failed()) {
-        error = kDamaged;  // what was decoded is not the file
+    return ok;
+}
+
+}  // namespace
+
+std::int32_t ReasonCode(const std::string& reason) {
+    for (std::size_t i = 1; i < std::size(kReasons); ++i) {
+        if (reason == kReasons[i]) return static_cast<std::int32_t>(i);
+    }
+    return 1;
+}
+
+const char* ReasonText(std::int32_t code) {
+    return code >= 1 && static_cast<std::size_t>(code) < std::size(kReasons) ? kReasons[code] : kDamaged;
+}
+
+bool Decode(ByteSource& source, std::int64_t maxPixels, std::int64_t memoryBudget, PixelTarget& target,
+            Decoded& decoded, std::string& error) {
+    const bool ok = DecodeSource(source, maxPixels, memoryBudget, target, decoded, error);
+    if (source.Failed()) {
+        error = kNotReadInFull;  // whatever was made of its bytes is not the file
         return false;
     }
+    if (ok) error.clear();
     return ok;
 }
 
@@ -628,8 +616,9 @@ bool DecodeJpeg2000WithBudget(const std::uint8_t* data, std::size_t size, Pictur
 }
 
 bool ReadJpeg2000(ByteSource& source, RowSink& sink, std::string& error, std::int64_t maxPixels) {
-    if (jpeg2000::RefuseOtherThanCodestream(source, error)) return false;
     if (source.Descriptor() >= 0) {
+        // A boxed file is named here, before a reader process is started for it.
+        if (jpeg2000::RefuseOtherThanCodestream(source, error)) return false;
         return ReadJpeg2000File(source.Descriptor(), Jpeg2000ReaderProgram(), sink, error, maxPixels);
     }
     Picture picture;

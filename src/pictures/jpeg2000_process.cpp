@@ -118,7 +118,8 @@ pid_t StartReader(const std::string& program, int file, int picture, int record,
         ready = false;
     }
     pid_t child = -1;
-    if (ready && posix_spawn(&child, program.c_str(), &actions, &attributes, arguments, environmentPointers.data()) != 0) {
+    if (ready &&
+        posix_spawn(&child, program.c_str(), &actions, &attributes, arguments, environmentPointers.data()) != 0) {
         child = -1;
     }
     posix_spawnattr_destroy(&attributes);

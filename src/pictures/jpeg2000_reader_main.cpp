@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,33 +73,6 @@ bool AllocationFailed() { return false; }
 namespace {
 
 using namespace picture_codecs;
-
-// The file, read with pread where the decoding asks.
-class DescriptorSource final : public ByteSource {
-public:
-    explicit DescriptorSource(int fd) : fd_(fd) {
-        struct stat info {};
-        size_ = fstat(fd_, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    }
-    std::uint64_t Size() const override { return size_; }
-    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
-        std::size_t done = 0;
-        while (done < count && offset + done < size_) {
-            const ssize_t n = pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) failed_ = true;
-            if (n <= 0) break;  // an error, or a file that shrank while it was read
-            done += static_cast<std::size_t>(n);
-        }
-        return done;
-    }
-    bool Failed() const override { return failed_; }
-
-private:
-    int fd_;
-    std::uint64_t size_ = 0;
-    bool failed_ = false;
-};
 
 // The picture in the memfd: sized, its pages taken at once (so that memory the system cannot
 // give is a refusal here, not a fault later), and mapped shared with its pages put in place
@@ -194,7 +166,13 @@ int main(int argc, char** argv) {
         return SendRecord(record) ? 0 : 1;
     }
     try {
-        DescriptorSource source(jpeg2000::kFileDescriptor);
+        // The file, read with pread where the decoding asks; it says when the file ends before
+        // its size (cut while it is read).
+        FileSource source;
+        if (source.AdoptDescriptor(jpeg2000::kFileDescriptor) != FileSource::Open::Ok) {
+            record.Reason = jpeg2000::ReasonCode(kNotReadInFull);
+            return SendRecord(record) ? 0 : 1;
+        }
         SharedTarget target;
         jpeg2000::Decoded decoded;
         if (jpeg2000::Decode(source, maxPixels, budget, target, decoded, error)) {

@@ -97,8 +97,14 @@ FileSource::Open FileSource::OpenFile(const std::string& path) {
     if (stat(path.c_str(), &before) != 0) return Open::CannotOpen;
     if (S_ISDIR(before.st_mode)) return Open::Folder;
     if (!S_ISREG(before.st_mode)) return Open::NotAFile;
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) return Open::CannotOpen;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Open::CannotOpen;
+    return AdoptDescriptor(fd);
+}
+
+FileSource::Open FileSource::AdoptDescriptor(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
     struct stat info {};
     if (fstat(fd_, &info) != 0) return Open::CannotOpen;
     if (!S_ISREG(info.st_mode)) return Open::NotAFile;
@@ -205,7 +211,7 @@ bool OpenPictureFile(FileSource& file, const std::string& path) {
 // The reason for a failed read: a file that could not be read stays that, whatever the
 // reader made of the bytes it got.
 bool FailRead(const FileSource& file, const std::string& error) {
-    ImageError() = file.Failed() ? "cannot be read in full" : error;
+    ImageError() = file.Failed() ? kNotReadInFull : error;
     return false;
 }
 

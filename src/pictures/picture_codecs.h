@@ -30,6 +30,8 @@ inline constexpr const char* kTooLarge = "is larger than 100 million pixels";
 inline constexpr const char* kDamaged = "is damaged or truncated";
 inline constexpr const char* kUnsupportedKind = "is a kind of picture Mosswick cannot read";
 inline constexpr const char* kEmpty = "has no pixels";
+// For a file that ends, or cannot be read, before the size it had when it was opened.
+inline constexpr const char* kNotReadInFull = "cannot be read in full";
 // For a file that may well be sound but needs more memory than the budget below allows, or
 // than the system gives: the same words for both.
 inline constexpr const char* kOutOfMemory = "is too large to read with the memory available";
@@ -61,10 +63,10 @@ inline constexpr const char* kJpeg2000ReaderMissing =
 // hands the rows to: a PNG reader's row buffers and, for an interlaced PNG, the picture at
 // its file size; for a run-length BMP its palette indices, a byte a pixel; for JPEG and
 // JPEG 2000 the library's memory and the decoded picture (handed on after the library's
-// memory is freed; for a JPEG 2000 file the kernel holds the reader process to it). With the 110 MB of the largest resize and the
-// program itself (some tens of megabytes), a read stays under 1 GiB. It is no smaller:
-// a PNG whose two rows take up to 800 MiB (16-bit RGBA 52 million pixels wide) is read.
-// The reader program of JPEG 2000 files may take it beyond what it starts with.
+// memory is freed). The reader program of JPEG 2000 files is held to it by the kernel, beyond
+// what it starts with. With the 110 MB of the largest resize and the program itself (some
+// tens of megabytes), a read stays under 1 GiB. It is no smaller: a PNG whose two rows take
+// up to 800 MiB (16-bit RGBA 52 million pixels wide) is read.
 inline constexpr std::int64_t kDecodeMemoryBudget = std::int64_t{800} << 20;
 
 // No file Mosswick could accept is larger: the largest picture is 100 million pixels, and
@@ -98,6 +100,33 @@ private:
     std::size_t size_;
 };
 
+// A source read through a window, the caller's buffer: the bytes at an offset come from the
+// window when it holds them, else the window is read anew from that offset. For the walks
+// over a file's markers, which take a few bytes here and there of a file of any size.
+class SourceWindow {
+public:
+    SourceWindow(ByteSource& source, std::vector<std::uint8_t>& buffer) : source_(source), buffer_(buffer) {}
+    // The `count` bytes at `offset` (count at most the buffer's size), or nullptr when the
+    // data ends before them.
+    const std::uint8_t* At(std::uint64_t offset, std::size_t count) {
+        if (offset >= begin_ && offset - begin_ <= filled_ && count <= filled_ - (offset - begin_)) {
+            return buffer_.data() + (offset - begin_);
+        }
+        if (count > buffer_.size()) return nullptr;
+        begin_ = offset;
+        filled_ = source_.ReadAt(offset, buffer_.data(), buffer_.size());
+        return filled_ >= count ? buffer_.data() : nullptr;
+    }
+    // How many bytes the window holds from `offset` on, once At(offset, 1) has given them.
+    std::size_t HeldFrom(std::uint64_t offset) const { return filled_ - static_cast<std::size_t>(offset - begin_); }
+
+private:
+    ByteSource& source_;
+    std::vector<std::uint8_t>& buffer_;
+    std::uint64_t begin_ = 0;
+    std::size_t filled_ = 0;
+};
+
 // A picture file, read with pread where a reader needs it. A file that ends before the size
 // it had when it was opened (cut or saved over in place while it is read), or whose reading
 // fails, makes Failed() true: what a reader made of its bytes is not the file.
@@ -110,6 +139,8 @@ public:
 
     enum class Open { Ok, CannotOpen, Folder, NotAFile, Empty, TooLarge };
     [[nodiscard]] Open OpenFile(const std::string& path);
+    // The same for a descriptor already open for reading, which the source then owns.
+    [[nodiscard]] Open AdoptDescriptor(int fd);
 
     std::uint64_t Size() const override { return size_; }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;

@@ -496,16 +496,32 @@ private:
 TEST(FilesCutWhileRead, AreRefusedAsNotReadInFull) {
     fixtures::TempFolder temp;
     const Picture noisy = fixtures::NoisyPicture(1000, 1000, 4);
-    struct Format {
-        const char* Name;
-        ImageFormat Kind;
-    };
-    for (const Format& format : {Format{"JPEG", ImageFormatJpeg}, Format{"PNG", ImageFormatPng},
-                                 Format{"BMP", ImageFormatBmp}}) {
-        SCOPED_TRACE(format.Name);
+    const auto encoded = [&](ImageFormat kind) {
         hostile::Bytes bytes;
         std::string error;
-        ASSERT_TRUE(EncodePicture(noisy, format.Kind, bytes, error)) << error;
+        EXPECT_TRUE(EncodePicture(noisy, kind, bytes, error)) << error;
+        return bytes;
+    };
+    std::vector<std::int32_t> samples(1000 * 1000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int32_t>(((i * 2654435761u) >> 24) & 0xFF);
+    }
+    struct Format {
+        const char* Name;
+        hostile::Bytes Bytes;
+        const char* Reason;  // what the reader itself says; nullptr: Load Image's word alone
+    };
+    // JPEG 2000 from a source that is no file of its own is decoded here, and names the cut
+    // itself (it comes at OpenJPEG's first read).
+    const Format formats[] = {
+        {"JPEG", encoded(ImageFormatJpeg), nullptr},
+        {"PNG", encoded(ImageFormatPng), nullptr},
+        {"BMP", encoded(ImageFormatBmp), nullptr},
+        {"JPEG 2000", fixtures::MakeJpeg2000(1000, 1000, 1, 8, samples), kNotReadInFull},
+    };
+    for (const Format& format : formats) {
+        SCOPED_TRACE(format.Name);
+        const hostile::Bytes& bytes = format.Bytes;
         ASSERT_GT(bytes.size(), 4 * kJpegPieceBytes);
         const std::string path = temp.Path(format.Name);
         for (const std::uint64_t cutTo : {std::uint64_t{0}, std::uint64_t{4096}, bytes.size() / 2}) {
@@ -515,8 +531,12 @@ TEST(FilesCutWhileRead, AreRefusedAsNotReadInFull) {
             ASSERT_EQ(file.OpenFile(path), FileSource::Open::Ok);
             CutWhileRead cut(file, path, 3, cutTo);
             PictureSink sink;
+            std::string error;
             EXPECT_FALSE(ReadPicture(cut, sink, error, kMaxPicturePixels));
             EXPECT_TRUE(file.Failed());
+            if (format.Reason != nullptr) {
+                EXPECT_EQ(error, format.Reason);
+            }
         }
         fixtures::WriteFile(path, bytes);
         ASSERT_TRUE(ReadImageFile(1, path)) << LastImageError();
