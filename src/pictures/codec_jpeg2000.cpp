@@ -96,6 +96,9 @@ struct Jp2Layout {
     // OpenJPEG refuses a reduction by as many resolutions as any style it reads has.
     int FewestLevels = 32;
     std::vector<bool> TileSeen;
+    // The compressed data OpenJPEG holds at once: the tile-parts of the largest tile (of a
+    // single tile, all of them), read whole before the tile is decoded.
+    std::uint64_t LargestTileBytes = 0;
 };
 
 // Unsupported: samples of more than 31 bits (the format allows 38), which OpenJPEG cannot hold.
@@ -223,6 +226,7 @@ Jp2Walk WalkCodestream(SourceWindow& in, std::uint64_t size, std::int64_t maxPix
     const std::uint64_t tiles = across * down;
     layout.Components.resize(components);
     layout.TileSeen.assign(static_cast<std::size_t>(tiles), false);
+    std::vector<std::uint64_t> tileBytes(static_cast<std::size_t>(tiles), 0);
     for (std::size_t c = 0; c < components; ++c) {
         const std::uint8_t* p = siz + 38 + 3 * c;
         Jp2Component& comp = layout.Components[c];
@@ -251,6 +255,8 @@ Jp2Walk WalkCodestream(SourceWindow& in, std::uint64_t size, std::int64_t maxPix
         if (partLength != 0 && (partLength < 14 || partLength > size - at)) return Jp2Walk::Damaged;
         const std::uint64_t end = partLength == 0 ? size : at + partLength;
         layout.TileSeen[index] = true;
+        tileBytes[index] += end - at;
+        layout.LargestTileBytes = std::max(layout.LargestTileBytes, tileBytes[index]);
         std::uint64_t p = at + 12;
         if (!WalkHeader(in, p, end, 0xFF93, components, false, layout, nullptr)) return Jp2Walk::Damaged;
         if (partLength == 0) break;
@@ -278,27 +284,34 @@ std::int64_t ComponentSide(std::int64_t begin, std::int64_t end, std::uint32_t s
     return CeilShift(CeilDiv(end, step), shift) - CeilShift(CeilDiv(begin, step), shift);
 }
 
+// What the plan counts at `reduce` levels down: the compressed data held at once, the decoded
+// components' sample planes (OpenJPEG's, 4 bytes a sample) and our picture (4 bytes a pixel).
+std::int64_t PlannedBytes(const Jp2Layout& layout, const Jp2Plan& plan, int reduce) {
+    const std::size_t used = plan.Decoded.empty() ? layout.Components.size() : plan.Decoded.size();
+    std::int64_t memory = static_cast<std::int64_t>(layout.LargestTileBytes) +
+                          (CeilShift(layout.X1, reduce) - CeilShift(layout.X0, reduce)) *
+                              (CeilShift(layout.Y1, reduce) - CeilShift(layout.Y0, reduce)) * 4;
+    for (std::size_t c = 0; c < used; ++c) {
+        const Jp2Component& comp = layout.Components[c];
+        memory += ComponentSide(layout.X0, layout.X1, comp.Dx, reduce) *
+                  ComponentSide(layout.Y0, layout.Y1, comp.Dy, reduce) * 4;
+    }
+    return memory;
+}
+
 // Grey (with alpha or more) or the first three components as red, green and blue are shown;
 // OpenJPEG undoes a colour transform only when it decodes every component. The smallest
-// reduction at which the decoded components' sample planes (OpenJPEG's, 4 bytes a sample) and
-// our picture (4 bytes a pixel) fit the budget, up to the fewest levels of any coding style.
+// reduction at which what PlannedBytes counts fits the budget, up to the fewest levels of any
+// coding style. A first choice from the header's own numbers, not an account of OpenJPEG's
+// structures: the limit on the reader's process decides in the end.
 bool PlanJpeg2000(const Jp2Layout& layout, std::int64_t budget, Jp2Plan& plan) {
     const std::size_t components = layout.Components.size();
-    std::size_t used = components >= 3 ? 3 : 1;
-    if (used < components && !layout.Transform) {
-        for (std::size_t c = 0; c < used; ++c) plan.Decoded.push_back(static_cast<OPJ_UINT32>(c));
-    } else {
-        used = components;
+    const std::size_t shown = components >= 3 ? 3 : 1;
+    if (shown < components && !layout.Transform) {
+        for (std::size_t c = 0; c < shown; ++c) plan.Decoded.push_back(static_cast<OPJ_UINT32>(c));
     }
     for (int r = 0; r <= layout.FewestLevels; ++r) {
-        std::int64_t memory = (CeilShift(layout.X1, r) - CeilShift(layout.X0, r)) *
-                              (CeilShift(layout.Y1, r) - CeilShift(layout.Y0, r)) * 4;
-        for (std::size_t c = 0; c < used && memory <= budget; ++c) {
-            const Jp2Component& comp = layout.Components[c];
-            memory +=
-                ComponentSide(layout.X0, layout.X1, comp.Dx, r) * ComponentSide(layout.Y0, layout.Y1, comp.Dy, r) * 4;
-        }
-        if (memory <= budget) {
+        if (PlannedBytes(layout, plan, r) <= budget) {
             plan.Reduce = r;
             return true;
         }
@@ -445,9 +458,15 @@ bool RefuseOtherThanCodestream(ByteSource& source, std::string& error) {
 class PictureTarget final : public PixelTarget {
 public:
     explicit PictureTarget(Picture& picture) : picture_(picture) {}
-    std::uint32_t* Allocate(std::int64_t width, std::int64_t height, std::string& error) override {
-        return AllocatePicture(picture_, width, height, error) ? picture_.Pixels.data() : nullptr;
+    bool Prepare(std::int64_t width, std::int64_t height, std::int64_t, std::int64_t, std::string& error) override {
+        return AllocatePicture(picture_, width, height, error);
     }
+    bool Take(const Planes& planes, std::string& error) override {
+        if (planes.Draw(picture_.Pixels.data())) return true;
+        error = kDamaged;
+        return false;
+    }
+    void Release() override { picture_ = Picture{}; }
 
 private:
     Picture& picture_;
@@ -459,9 +478,106 @@ constexpr const char* kReasons[] = {
     kNotAPicture,  kJpeg2000TooPrecise, kJpeg2000Boxed, kJpeg2000ReaderMissing, kNotReadInFull,
 };
 
+// OpenJPEG's threads, set whatever the environment says (OPJ_NUM_THREADS, which it reads
+// otherwise): none but this one for a single thread, and none but this one too when the
+// threads cannot be started (their stacks are within the reader's limit).
+bool SetThreads(opj_codec_t* codec, int threads) {
+    return (threads > 1 && opj_codec_set_threads(codec, threads)) || opj_codec_set_threads(codec, 0);
+}
+
+// The codestream decoded by OpenJPEG at a scale, for a target to draw.
+class OpenJpegPlanes final : public Planes {
+public:
+    OpenJpegPlanes(const opj_image_t& image, const Jp2Layout& layout, int reduce, std::int64_t width,
+                   std::int64_t height)
+        : Planes(width, height), image_(image), layout_(layout), reduce_(reduce) {}
+    bool Draw(std::uint32_t* pixels) const override {
+        return DrawPicture(image_, layout_, reduce_, pixels, Width, Height);
+    }
+
+private:
+    const opj_image_t& image_;
+    const Jp2Layout& layout_;
+    int reduce_;
+};
+
+// One decoding at `reduce` levels down into `target`; `outOfMemory` says whether it failed for
+// want of memory (OpenJPEG's word, or the watch's).
+bool DecodeAt(ByteSource& source, const Jp2Layout& layout, const Jp2Plan& plan, int reduce, PixelTarget& target,
+              Decoded& decoded, std::string& error, int threads, bool& outOfMemory) {
+    // The picture on the reference grid reduced by `reduce` levels.
+    const std::int64_t width = CeilShift(layout.X1, reduce) - CeilShift(layout.X0, reduce);
+    const std::int64_t height = CeilShift(layout.Y1, reduce) - CeilShift(layout.Y0, reduce);
+    const std::int64_t fileWidth = std::int64_t{layout.X1} - layout.X0;
+    const std::int64_t fileHeight = std::int64_t{layout.Y1} - layout.Y0;
+
+    SourceStream input{&source, source.Size(), 0};
+    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+    opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
+    opj_image_t* image = nullptr;
+    bool ok = false;
+    outOfMemory = false;
+    error = kDamaged;
+
+    if (stream && codec) {
+        opj_stream_set_user_data(stream, &input, nullptr);
+        opj_stream_set_user_data_length(stream, input.Size);
+        opj_stream_set_read_function(stream, StreamRead);
+        opj_stream_set_skip_function(stream, StreamSkip);
+        opj_stream_set_seek_function(stream, StreamSeek);
+        opj_set_info_handler(codec, QuietMessage, nullptr);
+        opj_set_warning_handler(codec, QuietMessage, nullptr);
+        opj_set_error_handler(codec, NoteError, &outOfMemory);
+
+        opj_dparameters_t parameters;
+        opj_set_default_decoder_parameters(&parameters);
+        parameters.cp_reduce = static_cast<OPJ_UINT32>(reduce);
+        if (opj_setup_decoder(codec, &parameters) && opj_decoder_set_strict_mode(codec, OPJ_TRUE) &&
+            SetThreads(codec, threads) && opj_read_header(stream, codec, &image) && image) {
+            const bool sameLayout = image->x0 == layout.X0 && image->y0 == layout.Y0 && image->x1 == layout.X1 &&
+                                    image->y1 == layout.Y1 && image->numcomps == layout.Components.size() &&
+                                    image->comps != nullptr;
+            if (!sameLayout) {
+                error = kDamaged;
+            } else if (!plan.Decoded.empty() &&
+                       !opj_set_decoded_components(codec, static_cast<OPJ_UINT32>(plan.Decoded.size()),
+                                                   plan.Decoded.data(), OPJ_FALSE)) {
+                error = kDamaged;
+            } else if (!target.Prepare(width, height, reduce > 0 ? fileWidth : width,
+                                       reduce > 0 ? fileHeight : height, error)) {
+                // The picture is taken before the decoding: a limit it does not fit shows at once.
+                outOfMemory = error == kOutOfMemory;
+            } else if (!opj_decode(codec, stream, image) || !opj_end_decompress(codec, stream)) {
+                error = outOfMemory ? kOutOfMemory : kDamaged;
+            } else if (target.Take(OpenJpegPlanes(*image, layout, reduce, width, height), error)) {
+                decoded.Width = width;
+                decoded.Height = height;
+                decoded.FileWidth = reduce > 0 ? fileWidth : 0;
+                decoded.FileHeight = reduce > 0 ? fileHeight : 0;
+                ok = true;
+            }
+        } else if (outOfMemory) {
+            error = kOutOfMemory;
+        }
+    } else {
+        outOfMemory = true;
+        error = kOutOfMemory;
+    }
+    if (image) opj_image_destroy(image);
+    if (codec) opj_destroy_codec(codec);
+    if (stream) opj_stream_destroy(stream);
+    return ok;
+}
+
+// The share of the budget above which the plan's own numbers may be why a decoding ran out of
+// memory: the planes and the picture shrink fourfold with each level, so it is tried again a
+// level down. Below it the want is elsewhere (OpenJPEG's tables of a hostile codestream), and
+// a smaller picture would not mend it.
+constexpr std::int64_t kRetryShareDivisor = 2;
+
 // Decode, but for what the source itself says of its reading.
 bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memoryBudget, PixelTarget& target,
-                  Decoded& decoded, std::string& error) {
+                  Decoded& decoded, std::string& error, int threads, AllocationWatch* watch) {
     if (RefuseOtherThanCodestream(source, error)) return false;
     Jp2Layout layout;
     Jp2Plan plan;
@@ -488,65 +604,19 @@ bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memor
         error = kOutOfMemory;
         return false;
     }
-    // The picture on the reference grid reduced by plan.Reduce levels.
-    const std::int64_t width = CeilShift(layout.X1, plan.Reduce) - CeilShift(layout.X0, plan.Reduce);
-    const std::int64_t height = CeilShift(layout.Y1, plan.Reduce) - CeilShift(layout.Y0, plan.Reduce);
-
-    SourceStream input{&source, source.Size(), 0};
-    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
-    opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
-    opj_image_t* image = nullptr;
-    bool ok = false;
-    bool outOfMemory = false;
-    error = kDamaged;
-
-    if (stream && codec) {
-        opj_stream_set_user_data(stream, &input, nullptr);
-        opj_stream_set_user_data_length(stream, input.Size);
-        opj_stream_set_read_function(stream, StreamRead);
-        opj_stream_set_skip_function(stream, StreamSkip);
-        opj_stream_set_seek_function(stream, StreamSeek);
-        opj_set_info_handler(codec, QuietMessage, nullptr);
-        opj_set_warning_handler(codec, QuietMessage, nullptr);
-        opj_set_error_handler(codec, NoteError, &outOfMemory);
-
-        opj_dparameters_t parameters;
-        opj_set_default_decoder_parameters(&parameters);
-        parameters.cp_reduce = static_cast<OPJ_UINT32>(plan.Reduce);
-        if (opj_setup_decoder(codec, &parameters) && opj_decoder_set_strict_mode(codec, OPJ_TRUE) &&
-            opj_read_header(stream, codec, &image) && image) {
-            const bool sameLayout = image->x0 == layout.X0 && image->y0 == layout.Y0 && image->x1 == layout.X1 &&
-                                    image->y1 == layout.Y1 && image->numcomps == layout.Components.size() &&
-                                    image->comps != nullptr;
-            if (!sameLayout) {
-                error = kDamaged;
-            } else if (!plan.Decoded.empty() &&
-                       !opj_set_decoded_components(codec, static_cast<OPJ_UINT32>(plan.Decoded.size()),
-                                                   plan.Decoded.data(), OPJ_FALSE)) {
-                error = kDamaged;
-            } else if (!opj_decode(codec, stream, image) || !opj_end_decompress(codec, stream)) {
-                error = outOfMemory ? kOutOfMemory : kDamaged;
-            } else if (std::uint32_t* pixels = target.Allocate(width, height, error)) {
-                if (DrawPicture(*image, layout, plan.Reduce, pixels, width, height)) {
-                    decoded.Width = width;
-                    decoded.Height = height;
-                    decoded.FileWidth = plan.Reduce > 0 ? std::int64_t{layout.X1} - layout.X0 : 0;
-                    decoded.FileHeight = plan.Reduce > 0 ? std::int64_t{layout.Y1} - layout.Y0 : 0;
-                    ok = true;
-                } else {
-                    error = kDamaged;
-                }
-            }
-        } else if (outOfMemory) {
-            error = kOutOfMemory;
+    // The plan is a first choice: where the limit refuses it for want of memory, the next scale.
+    for (int reduce = plan.Reduce;; ++reduce) {
+        bool outOfMemory = false;
+        if (DecodeAt(source, layout, plan, reduce, target, decoded, error, threads, outOfMemory)) return true;
+        outOfMemory = outOfMemory || (watch != nullptr && watch->Failed());
+        if (!outOfMemory || reduce >= layout.FewestLevels || source.Failed() ||
+            PlannedBytes(layout, plan, reduce) <= memoryBudget / kRetryShareDivisor) {
+            if (outOfMemory) error = kOutOfMemory;
+            return false;
         }
-    } else {
-        error = kOutOfMemory;
+        target.Release();
+        if (watch != nullptr) watch->Reset();
     }
-    if (image) opj_image_destroy(image);
-    if (codec) opj_destroy_codec(codec);
-    if (stream) opj_stream_destroy(stream);
-    return ok;
 }
 
 }  // namespace
@@ -563,8 +633,8 @@ const char* ReasonText(std::int32_t code) {
 }
 
 bool Decode(ByteSource& source, std::int64_t maxPixels, std::int64_t memoryBudget, PixelTarget& target,
-            Decoded& decoded, std::string& error) {
-    const bool ok = DecodeSource(source, maxPixels, memoryBudget, target, decoded, error);
+            Decoded& decoded, std::string& error, int threads, AllocationWatch* watch) {
+    const bool ok = DecodeSource(source, maxPixels, memoryBudget, target, decoded, error, threads, watch);
     if (source.Failed()) {
         error = kNotReadInFull;  // whatever was made of its bytes is not the file
         return false;

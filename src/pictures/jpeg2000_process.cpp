@@ -28,13 +28,9 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "pictures/jpeg2000_reader.h"
 #include "pictures/picture_codecs.h"
-
-extern char** environ;
 
 namespace picture_codecs {
 namespace {
@@ -56,26 +52,13 @@ private:
     int fd_;
 };
 
-// The reader's environment: this process's, with glibc's malloc told to ask for large pages
-// (the tunable glibc.malloc.hugetlb, read when the reader starts). A fresh process pays a
-// page fault for every page OpenJPEG touches; on large pages a photo of 4000 by 3000 takes
-// some 8,000 faults instead of 42,000, and its load a fifth less time.
-std::vector<std::string> ReaderEnvironment() {
-    constexpr std::string_view kTunables = "GLIBC_TUNABLES=";
-    constexpr std::string_view kLargePages = "glibc.malloc.hugetlb=1";
-    std::vector<std::string> entries;
-    std::string tunables = std::string(kTunables) + std::string(kLargePages);
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        const std::string_view text(*entry);
-        if (text.substr(0, kTunables.size()) == kTunables) {
-            tunables = std::string(text) + ":" + std::string(kLargePages);
-        } else {
-            entries.emplace_back(text);
-        }
-    }
-    entries.push_back(tunables);
-    return entries;
-}
+// The reader's environment, its own and not this process's: nothing of the caller's changes
+// how it reads (OPJ_NUM_THREADS, which OpenJPEG reads, among others: the reader sets its
+// threads itself). glibc's malloc is told to ask for large pages (the tunable
+// glibc.malloc.hugetlb, read when the reader starts): a fresh process pays a page fault for
+// every page OpenJPEG touches, and on large pages a photo of 4000 by 3000 takes some 8,000
+// faults instead of 42,000, and its load a fifth less time.
+constexpr const char* kReaderEnvironment[] = {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1", nullptr};
 
 // Starts `program` with the three descriptors at their places; its id, or -1.
 pid_t StartReader(const std::string& program, int file, int picture, int record, std::int64_t maxPixels,
@@ -106,20 +89,12 @@ pid_t StartReader(const std::string& program, int file, int picture, int record,
             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
     const std::string pixels = std::to_string(maxPixels);
     const std::string bytes = std::to_string(budget);
+    const std::string parent = std::to_string(getpid());
     char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(pixels.c_str()),
-                               const_cast<char*>(bytes.c_str()), nullptr};
-    std::vector<std::string> environment;
-    std::vector<char*> environmentPointers;
-    try {
-        environment = ReaderEnvironment();
-        for (std::string& entry : environment) environmentPointers.push_back(entry.data());
-        environmentPointers.push_back(nullptr);
-    } catch (const std::bad_alloc&) {
-        ready = false;
-    }
+                               const_cast<char*>(bytes.c_str()), const_cast<char*>(parent.c_str()), nullptr};
     pid_t child = -1;
-    if (ready &&
-        posix_spawn(&child, program.c_str(), &actions, &attributes, arguments, environmentPointers.data()) != 0) {
+    if (ready && posix_spawn(&child, program.c_str(), &actions, &attributes, arguments,
+                             const_cast<char* const*>(kReaderEnvironment)) != 0) {
         child = -1;
     }
     posix_spawnattr_destroy(&attributes);
@@ -127,30 +102,48 @@ pid_t StartReader(const std::string& program, int file, int picture, int record,
     return child;
 }
 
-// The child's record, read to the pipe's end; false when it sent none, or more.
-bool ReadRecord(int fd, jpeg2000::Record& record) {
+// What the child's pipe held when it ended: a record of this version, one of another
+// version, or none (nothing, or not a whole record).
+enum class Answer { Record, OtherVersion, None };
+
+// The child's record, read to the pipe's end (past a record too, whatever the child sends).
+Answer ReadRecord(int fd, jpeg2000::Record& record) {
     char buffer[sizeof record + 64];
     std::size_t got = 0;
     for (;;) {
         const ssize_t n = read(fd, buffer + std::min(got, sizeof record), sizeof buffer - std::min(got, sizeof record));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        got += static_cast<std::size_t>(n);  // past a record, read on to the end all the same
+        got += static_cast<std::size_t>(n);
     }
-    if (got != sizeof record) return false;
+    std::uint32_t head[2] = {0, 0};  // the magic and the version, first in every version
+    if (got < sizeof head) return Answer::None;
+    std::memcpy(head, buffer, sizeof head);
+    if (head[0] != jpeg2000::kRecordMagic) return Answer::None;
+    if (head[1] != jpeg2000::kRecordVersion) return Answer::OtherVersion;
+    if (got != sizeof record) return Answer::None;
     std::memcpy(&record, buffer, sizeof record);
-    return record.Magic == jpeg2000::kRecordMagic;
+    return Answer::Record;
 }
 
-// Waits for the child to end; whether it exited with status 0.
-bool Reap(pid_t child) {
+// How the child ended.
+struct Ending {
+    bool Exited = false;  // by itself (else by a signal, or reaped elsewhere)
+    int Signal = 0;       // the signal that ended it, or 0
+};
+
+// Waits for the child to end.
+Ending Reap(pid_t child) {
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(child, &status, 0);
-        if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done == child) {
+            if (WIFSIGNALED(status)) return {false, WTERMSIG(status)};
+            return {WIFEXITED(status), 0};
+        }
         if (done < 0 && errno == EINTR) continue;
         // ECHILD: reaped elsewhere (SIGCHLD ignored by this process): its record says it all.
-        return done < 0 && errno == ECHILD;
+        return {done < 0 && errno == ECHILD, 0};
     }
 }
 
@@ -210,11 +203,19 @@ bool ReadJpeg2000File(int fd, const std::string& program, RowSink& sink, std::st
         return false;
     }
     jpeg2000::Record record;
-    const bool recorded = ReadRecord(recordIn.Get(), record);
+    const Answer answer = ReadRecord(recordIn.Get(), record);
     recordIn.Close();
-    const bool exited = Reap(child);
-    if (!recorded || !exited) {
-        error = kDamaged;  // it died, or ended without a word
+    const Ending ending = Reap(child);
+    if (answer == Answer::OtherVersion) {
+        error = kJpeg2000ReaderOtherVersion;
+        return false;
+    }
+    if (answer == Answer::None) {
+        // SIGKILL is what the system's out-of-memory killer sends; another signal is the
+        // reader's crash on what the file holds.
+        if (ending.Signal == SIGKILL) error = kJpeg2000ReaderStopped;
+        else if (ending.Signal != 0) error = kDamaged;
+        else error = kJpeg2000ReaderSilent;
         return false;
     }
     if (record.Ok == 0) {

@@ -10,12 +10,36 @@
 
 namespace picture_codecs::jpeg2000 {
 
-// Where the decoded picture goes: memory for width * height pixels (a size already checked),
-// or nullptr with the reason in `error`.
+// The decoded codestream at the scale it was read, drawn as our picture.
+class Planes {
+public:
+    Planes(std::int64_t width, std::int64_t height) : Width(width), Height(height) {}
+    virtual ~Planes() = default;
+    // The whole picture, Width * Height pixels; false when OpenJPEG's image lacks the samples
+    // it should hold.
+    [[nodiscard]] virtual bool Draw(std::uint32_t* pixels) const = 0;
+    const std::int64_t Width, Height;
+};
+
+// Where the decoded picture goes. Prepare comes before the decoding, with the size of the
+// picture (already checked) and that of the file's picture (the same unless it is read
+// reduced): it takes the memory, or gives the reason in `error`. Take comes after it, and
+// Release when the decoding is tried again at a smaller scale.
 class PixelTarget {
 public:
     virtual ~PixelTarget() = default;
-    virtual std::uint32_t* Allocate(std::int64_t width, std::int64_t height, std::string& error) = 0;
+    [[nodiscard]] virtual bool Prepare(std::int64_t width, std::int64_t height, std::int64_t fileWidth,
+                                       std::int64_t fileHeight, std::string& error) = 0;
+    [[nodiscard]] virtual bool Take(const Planes& planes, std::string& error) = 0;
+    virtual void Release() = 0;
+};
+
+// Tells whether an allocation failed since the last Reset, whatever the decoder said of it.
+class AllocationWatch {
+public:
+    virtual ~AllocationWatch() = default;
+    virtual bool Failed() const = 0;
+    virtual void Reset() = 0;
 };
 
 struct Decoded {
@@ -23,28 +47,35 @@ struct Decoded {
     std::int64_t FileWidth = 0, FileHeight = 0;  // the file's size when it was read reduced; else 0
 };
 
-// Decodes the codestream of `source` at the scale that `memoryBudget` allows, into `target`.
+// Decodes the codestream of `source` into `target`, at the scale that `memoryBudget` allows by
+// the header's numbers, or smaller where the memory runs out; with OpenJPEG on `threads`
+// threads (1: this one alone). `watch`, when given, sees allocations fail that OpenJPEG does
+// not report.
 [[nodiscard]] bool Decode(ByteSource& source, std::int64_t maxPixels, std::int64_t memoryBudget, PixelTarget& target,
-                          Decoded& decoded, std::string& error);
+                          Decoded& decoded, std::string& error, int threads = 1, AllocationWatch* watch = nullptr);
 
 // The reader program's descriptors, set up by the process that starts it: the file (read
 // only), the shared memory for the picture (a memfd), and the write end of the pipe for the
-// record. Its arguments: the pixel limit and the memory budget, in decimal.
+// record. Its arguments: the pixel limit, the memory budget and the id of the process that
+// started it, in decimal.
 inline constexpr int kFileDescriptor = 3;
 inline constexpr int kPictureDescriptor = 4;
 inline constexpr int kRecordDescriptor = 5;
 
 // What the reader program writes to its pipe, once, before it ends: the outcome, and for a
 // picture its size (the picture's pixels, width * height of them, row by row, are in the
-// shared memory from its start).
+// shared memory from its start). The magic and the version come first in every version, so
+// that a reader of another version (another program left beside this one) is told apart
+// from one that sent nothing.
 struct Record {
     std::uint32_t Magic = 0;
+    std::uint32_t Version = 0;
     std::int32_t Ok = 0;
     std::int32_t Reason = 0;  // ReasonCode of the refusal
-    std::int32_t Unused = 0;
     std::int64_t Width = 0, Height = 0, FileWidth = 0, FileHeight = 0;
 };
 inline constexpr std::uint32_t kRecordMagic = 0x4A32524Du;  // "MR2J"
+inline constexpr std::uint32_t kRecordVersion = 2;
 
 // A refusal's reason and its number in the record; a reason not in the list is kDamaged.
 std::int32_t ReasonCode(const std::string& reason);

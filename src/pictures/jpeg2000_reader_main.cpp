@@ -1,21 +1,30 @@
 // mosswick-read-jpeg2000: decodes one JPEG 2000 file for Mosswick, in a process of its own that
 // the kernel holds to the memory budget (jpeg2000_process.cpp starts it). Not meant to be run
 // by hand: its descriptors 3, 4 and 5 are the file, the memfd for the picture and the pipe for
-// the record; its arguments the pixel limit and the memory budget.
+// the record; its arguments the pixel limit, the memory budget and the id of the process that
+// started it. It ends when that process ends.
 //
 // Before OpenJPEG runs, the address space is limited to what the process holds now (VmSize)
 // and the budget: whatever OpenJPEG allocates beyond that fails. The picture's memory (the
-// memfd, mapped here) is within the budget too. Never above a hard limit already set.
+// memfd, mapped here) is within the budget too, and so is what its threads hold (their stacks
+// and malloc's memory for them, both kept small below). A limit it inherits is never raised.
 //
 // OpenJPEG does not always say that an allocation failed (some of its failures are reported as
 // a failed decoding, or not at all), so the program is linked with its allocation functions
 // wrapped (-Wl,--wrap, CMakeLists.txt): a failed allocation is noted, and a decoding that fails
 // after one is out of memory, whatever OpenJPEG said.
 #include <fcntl.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +37,8 @@
 
 #ifndef MOSSWICK_READER_WITHOUT_LIMIT
 namespace {
-volatile bool g_allocationFailed = false;
+// Written by any of the decoding threads.
+std::atomic<bool> g_allocationFailed{false};
 }
 
 extern "C" {
@@ -65,10 +75,21 @@ void* __wrap_aligned_alloc(std::size_t alignment, std::size_t size) {
 }
 }
 
-bool AllocationFailed() { return g_allocationFailed; }
-#else
-bool AllocationFailed() { return false; }
 #endif
+
+namespace {
+// What the wrappers saw.
+class WrapperWatch final : public picture_codecs::jpeg2000::AllocationWatch {
+public:
+#ifndef MOSSWICK_READER_WITHOUT_LIMIT
+    bool Failed() const override { return g_allocationFailed; }
+    void Reset() override { g_allocationFailed = false; }
+#else
+    bool Failed() const override { return false; }
+    void Reset() override {}
+#endif
+};
+}  // namespace
 
 namespace {
 
@@ -76,30 +97,43 @@ using namespace picture_codecs;
 
 // The picture in the memfd: sized, its pages taken at once (so that memory the system cannot
 // give is a refusal here, not a fault later), and mapped shared with its pages put in place
+// at once. When either fails, or the picture is not wanted after all, its pages are given back
 // at once.
 class SharedTarget final : public jpeg2000::PixelTarget {
 public:
-    ~SharedTarget() override {
-        if (map_ != nullptr) munmap(map_, bytes_);
-    }
-    std::uint32_t* Allocate(std::int64_t width, std::int64_t height, std::string& error) override {
+    ~SharedTarget() override { Unmap(); }
+    bool Prepare(std::int64_t width, std::int64_t height, std::int64_t, std::int64_t, std::string& error) override {
+        Release();
         bytes_ = static_cast<std::size_t>(width * height) * 4;
-        const int fd = jpeg2000::kPictureDescriptor;
-        if (ftruncate(fd, static_cast<off_t>(bytes_)) != 0 ||
-            (fallocate(fd, 0, 0, static_cast<off_t>(bytes_)) != 0 && errno != EOPNOTSUPP)) {
-            error = kOutOfMemory;
-            return nullptr;
+        void* map = MAP_FAILED;
+        if (ftruncate(kFd, static_cast<off_t>(bytes_)) == 0 &&
+            (fallocate(kFd, 0, 0, static_cast<off_t>(bytes_)) == 0 || errno == EOPNOTSUPP)) {
+            map = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, kFd, 0);
         }
-        void* map = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
         if (map == MAP_FAILED) {
+            Release();
             error = kOutOfMemory;
-            return nullptr;
+            return false;
         }
         map_ = map;
-        return static_cast<std::uint32_t*>(map);
+        return true;
+    }
+    bool Take(const jpeg2000::Planes& planes, std::string& error) override {
+        if (planes.Draw(static_cast<std::uint32_t*>(map_))) return true;
+        error = kDamaged;
+        return false;
+    }
+    void Release() override {
+        Unmap();
+        (void)ftruncate(kFd, 0);
     }
 
 private:
+    static constexpr int kFd = jpeg2000::kPictureDescriptor;
+    void Unmap() {
+        if (map_ != nullptr) munmap(map_, bytes_);
+        map_ = nullptr;
+    }
     void* map_ = nullptr;
     std::size_t bytes_ = 0;
 };
@@ -119,6 +153,8 @@ std::int64_t AddressSpaceInUse() {
 }
 #endif
 
+// Limits the address space to what the process holds now and the budget; never above a limit
+// it inherits, soft or hard.
 bool LimitAddressSpace(std::int64_t budget) {
 #ifdef MOSSWICK_READER_WITHOUT_LIMIT
     // A sanitizer build (CMakeLists.txt): AddressSanitizer reserves terabytes of address space
@@ -130,11 +166,49 @@ bool LimitAddressSpace(std::int64_t budget) {
     rlimit limit{};
     if (inUse <= 0 || getrlimit(RLIMIT_AS, &limit) != 0) return false;
     rlim_t wanted = static_cast<rlim_t>(inUse + budget);
-    if (limit.rlim_max != RLIM_INFINITY && wanted > limit.rlim_max) wanted = limit.rlim_max;
+    if (limit.rlim_cur != RLIM_INFINITY && wanted > limit.rlim_cur) wanted = limit.rlim_cur;
     limit.rlim_cur = wanted;
     limit.rlim_max = wanted;
     return setrlimit(RLIMIT_AS, &limit) == 0;
 #endif
+}
+
+// Ties this process's life to the one that started it: the system ends it with SIGKILL when
+// that one ends. Set after the start, so the parent may have ended already (this process is
+// then another's child): false then.
+bool TieToParent(long parent) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return false;
+    return parent > 0 && getppid() == static_cast<pid_t>(parent);
+}
+
+// The threads OpenJPEG decodes with: one for each CPU this process may run on, at most
+// kMaxThreads. Each thread costs address space within the budget (its stack, and OpenJPEG's
+// buffers of a code-block and of a wavelet pass), and past 8 threads a decode measured no
+// faster here: OpenJPEG decodes a tile's code-blocks in parallel, then its wavelet transform,
+// and the share that does not spread (the reading of the packets, the copies) is left.
+constexpr int kMaxThreads = 8;
+
+int DecodingThreads() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+    return std::clamp(CPU_COUNT(&cpus), 1, kMaxThreads);
+}
+
+// What the threads hold, kept small: a stack of 1 MiB each (the default is the stack's soft
+// limit, often 8 MiB), and malloc's memory for them in one arena, not a 64 MiB reservation of
+// address space for each thread.
+constexpr std::size_t kThreadStackBytes = std::size_t{1} << 20;
+
+void KeepThreadsSmall() {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) == 0) {
+        if (pthread_attr_setstacksize(&attributes, kThreadStackBytes) == 0) {
+            (void)pthread_setattr_default_np(&attributes);
+        }
+        pthread_attr_destroy(&attributes);
+    }
+    (void)mallopt(M_ARENA_MAX, 1);
 }
 
 bool SendRecord(const jpeg2000::Record& record) {
@@ -152,17 +226,22 @@ bool SendRecord(const jpeg2000::Record& record) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
+    if (argc != 4) {
         std::fprintf(stderr, "%s: started by Mosswick only\n", argv[0]);
         return 2;
     }
     const std::int64_t maxPixels = std::strtoll(argv[1], nullptr, 10);
     const std::int64_t budget = std::strtoll(argv[2], nullptr, 10);
+    // Nothing to answer when the program that asked is gone.
+    if (!TieToParent(std::strtol(argv[3], nullptr, 10))) return 1;
     jpeg2000::Record record;
     record.Magic = jpeg2000::kRecordMagic;
+    record.Version = jpeg2000::kRecordVersion;
     std::string error;
+    WrapperWatch watch;
+    KeepThreadsSmall();
     if (!LimitAddressSpace(budget)) {
-        record.Reason = jpeg2000::ReasonCode(kJpeg2000ReaderMissing);
+        record.Reason = jpeg2000::ReasonCode(kJpeg2000ReaderUnlimited);
         return SendRecord(record) ? 0 : 1;
     }
     try {
@@ -175,7 +254,7 @@ int main(int argc, char** argv) {
         }
         SharedTarget target;
         jpeg2000::Decoded decoded;
-        if (jpeg2000::Decode(source, maxPixels, budget, target, decoded, error)) {
+        if (jpeg2000::Decode(source, maxPixels, budget, target, decoded, error, DecodingThreads(), &watch)) {
             record.Ok = 1;
             record.Width = decoded.Width;
             record.Height = decoded.Height;
@@ -185,6 +264,6 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         error = kOutOfMemory;
     }
-    if (record.Ok == 0) record.Reason = jpeg2000::ReasonCode(AllocationFailed() ? kOutOfMemory : error);
+    if (record.Ok == 0) record.Reason = jpeg2000::ReasonCode(watch.Failed() ? kOutOfMemory : error);
     return SendRecord(record) ? 0 : 1;
 }

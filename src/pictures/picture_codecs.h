@@ -58,6 +58,18 @@ inline constexpr const char* kJpeg2000Boxed = "is a boxed JPEG 2000 file (.jp2),
 // The reader program of JPEG 2000 files (mosswick-read-jpeg2000) is missing or could not run.
 inline constexpr const char* kJpeg2000ReaderMissing =
     "cannot be read: Mosswick's JPEG 2000 reader could not be started";
+// The reader program ended by SIGKILL: what the system's out-of-memory killer sends.
+inline constexpr const char* kJpeg2000ReaderStopped =
+    "cannot be read: the system stopped Mosswick's JPEG 2000 reader, most likely for lack of memory";
+// The reader program ended without a word, or answered in a record of another version of it
+// (another mosswick-read-jpeg2000 beside the program): the fault is the reader's, not the file's.
+inline constexpr const char* kJpeg2000ReaderSilent =
+    "cannot be read: Mosswick's JPEG 2000 reader ended without an answer";
+inline constexpr const char* kJpeg2000ReaderOtherVersion =
+    "cannot be read: Mosswick's JPEG 2000 reader is of another version than Mosswick";
+// The reader program could not hold itself to the memory budget, so it did not read the file.
+inline constexpr const char* kJpeg2000ReaderUnlimited =
+    "cannot be read: Mosswick's JPEG 2000 reader could not limit its memory";
 
 // What a reader may allocate for itself while it reads one picture, besides the sink it
 // hands the rows to: a PNG reader's row buffers and, for an interlaced PNG, the picture at
@@ -225,8 +237,11 @@ const std::string& Jpeg2000ReaderProgram();
 // Decodes the JPEG 2000 file open at `fd` in a child process running `program`, whose address
 // space the kernel keeps within `memoryBudget` beyond what it starts with; the picture comes
 // back through shared memory and goes to `sink` row by row. A child that runs out of memory
-// gives kOutOfMemory; one that dies or reports no result, kDamaged; a program that cannot be
-// started, kJpeg2000ReaderMissing.
+// gives kOutOfMemory; one ended by SIGKILL (the system's out-of-memory killer),
+// kJpeg2000ReaderStopped; one ended by another signal (a crash on the file's data), kDamaged;
+// one that ends without a record, or with one of another version, kJpeg2000ReaderSilent or
+// kJpeg2000ReaderOtherVersion; a program that cannot be started, kJpeg2000ReaderMissing. The
+// reader ends when this process does.
 [[nodiscard]] bool ReadJpeg2000File(int fd, const std::string& program, RowSink& sink, std::string& error,
                                     std::int64_t maxPixels, std::int64_t memoryBudget = kDecodeMemoryBudget);
 // A picture kept whole in memory, read at its own size by `read` (ReadBmp, ReadPng,

@@ -138,6 +138,22 @@ struct Case {
 // A codestream of three flat components sampled 4, 5 and 5 across (4, 4 and 3 down) in the
 // progression `order`, with precincts of 4 by 4 and code-blocks of 4 by 4. In the position-driven
 // progressions OpenJPEG skips some of their precincts, so that the data needs fewer packets.
+// The bytes of a codestream's tile-parts (SOT to the end of each tile-part's data), read by
+// their lengths; -1 when they do not add up.
+std::int64_t TilePartBytes(const Bytes& j2k) {
+    const auto be16 = [&](std::size_t at) { return static_cast<std::size_t>(j2k[at] << 8 | j2k[at + 1]); };
+    std::size_t at = 2;  // past SOC: the main header's segments up to the first SOT
+    while (at + 4 <= j2k.size() && be16(at) != 0xFF90) at += 2 + be16(at + 2);
+    std::int64_t bytes = 0;
+    while (at + 10 <= j2k.size() && be16(at) == 0xFF90) {
+        const std::size_t length = be16(at + 6) << 16 | be16(at + 8);
+        if (length == 0) return bytes + static_cast<std::int64_t>(j2k.size() - 2 - at);  // to the EOC
+        bytes += static_cast<std::int64_t>(length);
+        at += length;
+    }
+    return at + 2 == j2k.size() ? bytes : -1;
+}
+
 Bytes SteppedJpeg2000(OPJ_PROG_ORDER order) {
     fixtures::Jpeg2000Grid grid;
     grid.X1 = 64;
@@ -657,11 +673,14 @@ TEST(JpegLimits, PicturesBeyondTheBudgetAreReadAtAReducedScaleWithTheirFileSize)
     EXPECT_EQ(error, pc::kOutOfMemory);
 
     // JPEG 2000, flat RGB of 256 by 192 in 3 resolutions (2 levels): at each reduction the
-    // three sample planes and the picture, 16 bytes a pixel, must fit the budget: 786432 bytes
-    // at full size, 196608 one level down, 49152 two levels down, and no further.
+    // compressed data of its one tile, the three sample planes and the picture (16 bytes a
+    // pixel) must fit the budget: 786432 bytes and the data at full size, 196608 and the data
+    // one level down, 49152 and the data two levels down, and no further.
     fixtures::Jpeg2000Spec spec = J2k(256, 192, 3);
     spec.Noisy = false;
     const Bytes j2k = fixtures::MakeJpeg2000Codestream(spec);
+    const std::int64_t data = TilePartBytes(j2k);
+    ASSERT_GT(data, 0);
     struct Budget {
         std::int64_t Bytes;
         std::int64_t Width, Height;  // 0: refused
@@ -671,8 +690,8 @@ TEST(JpegLimits, PicturesBeyondTheBudgetAreReadAtAReducedScaleWithTheirFileSize)
     for (const Budget& b : budgets) {
         SCOPED_TRACE(b.Bytes);
         Picture reduced;
-        const bool ok =
-            pc::DecodeJpeg2000WithBudget(j2k.data(), j2k.size(), reduced, error, kMaxPicturePixels, b.Bytes);
+        const bool ok = pc::DecodeJpeg2000WithBudget(j2k.data(), j2k.size(), reduced, error, kMaxPicturePixels,
+                                                     b.Bytes + data);
         if (b.Width == 0) {
             EXPECT_FALSE(ok);
             EXPECT_EQ(error, pc::kOutOfMemory);
