@@ -10,11 +10,15 @@
 // where the file's size itself is the danger.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +27,7 @@
 
 #include "pictures/working_size.h"
 #include "support/hostile_support.h"
+#include "support/picture_writers.h"
 #include "pictures/picture.h"
 #include "pictures/picture_codecs.h"
 
@@ -315,9 +320,9 @@ int OpenDescriptors() {
     return count;
 }
 
-// The reader program's process started by this one, or 0: a process whose parent is this one
-// and whose name (cut by the system to 15 characters) is the reader's.
-pid_t ReaderChild() {
+// The reader program's process started by `parent` (this process by default), or 0: a process
+// whose parent is that one and whose name (cut by the system to 15 characters) is the reader's.
+pid_t ReaderChild(pid_t parentId = getpid()) {
     const std::string name = std::string(kJpeg2000ReaderName).substr(0, 15);
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string pid = entry.path().filename().string();
@@ -329,7 +334,7 @@ pid_t ReaderChild() {
         if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) continue;
         long long parent = 0;
         if (std::sscanf(line.c_str() + close + 2, "%*c %lld", &parent) != 1) continue;
-        if (parent == getpid() && line.substr(open + 1, close - open - 1) == name) return std::stoi(pid);
+        if (parent == parentId && line.substr(open + 1, close - open - 1) == name) return std::stoi(pid);
     }
     return 0;
 }
@@ -402,22 +407,27 @@ TEST(Jpeg2000Reader, EachOutcomeLeavesNoDescriptorOpenAndTheProgramGoesOn) {
     EXPECT_FALSE(damaged.Ok);
     EXPECT_EQ(damaged.Error, kDamaged);
 
-    // Killed by a signal while it walks 34 million packets (some seconds): damaged.
+    // Killed by a signal while it walks 34 million packets (some seconds): by SIGKILL, as the
+    // system's out-of-memory killer ends it, the system stopped it; by another signal, as a
+    // crash on the file's data ends it, the file is damaged.
     const std::string slow = temp.Path("slow.j2k");
     WriteEmptyLayers(slow, AllLayers(16));
-    std::atomic<bool> done{false};
-    FileRead killed;
-    std::thread reading([&] {
-        killed = ReadWithReader(slow, reader);
-        done = true;
-    });
-    pid_t child = 0;
-    while (!done && (child = ReaderChild()) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (child != 0) kill(child, SIGSEGV);
-    reading.join();
-    ASSERT_NE(child, 0) << "the read ended before its reader was found";
-    EXPECT_FALSE(killed.Ok);
-    EXPECT_EQ(killed.Error, kDamaged);
+    for (const auto& [signal, reason] : {std::pair{SIGSEGV, kDamaged}, std::pair{SIGKILL, kJpeg2000ReaderStopped}}) {
+        SCOPED_TRACE(signal);
+        std::atomic<bool> done{false};
+        FileRead killed;
+        std::thread reading([&] {
+            killed = ReadWithReader(slow, reader);
+            done = true;
+        });
+        pid_t child = 0;
+        while (!done && (child = ReaderChild()) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (child != 0) kill(child, signal);
+        reading.join();
+        ASSERT_NE(child, 0) << "the read ended before its reader was found";
+        EXPECT_FALSE(killed.Ok);
+        EXPECT_EQ(killed.Error, reason);
+    }
 
     const FileRead missing = ReadWithReader(good, temp.Path(kJpeg2000ReaderName));
     EXPECT_FALSE(missing.Ok);
@@ -429,6 +439,182 @@ TEST(Jpeg2000Reader, EachOutcomeLeavesNoDescriptorOpenAndTheProgramGoesOn) {
     EXPECT_EQ(size, (PictureSize{97, 61}));
     FreeAllImages();
     EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+// Reader programs that fail in each way of their own, as shell scripts in its place: the
+// fault is named as the reader's, or the system's, never as the file's but for a crash.
+TEST(Jpeg2000Reader, AReaderThatFailsIsNamedForWhatHappened) {
+    fixtures::TempFolder temp;
+    const std::string good = temp.Path("good.j2k");
+    Write(good, fixtures::MakeJpeg2000(8, 8, 1, 8, std::vector<std::int32_t>(64, 0x80)));
+    struct Script {
+        const char* Name;
+        const char* Body;
+        const char* Reason;
+    };
+    const Script scripts[] = {
+        {"ends at once", "exit 0", kJpeg2000ReaderSilent},
+        {"ends with a failure", "exit 3", kJpeg2000ReaderSilent},
+        {"half a record", "printf 'MR2J' >&5", kJpeg2000ReaderSilent},
+        // The first version's record: the magic, then the outcome where the version is now.
+        {"a record of another version", "printf '\\115\\122\\062\\112\\001\\000\\000\\000' >&5; exit 0",
+         kJpeg2000ReaderOtherVersion},
+        {"killed by the system", "kill -KILL $$", kJpeg2000ReaderStopped},
+        {"crashed", "kill -SEGV $$", kDamaged},
+    };
+    const int descriptors = OpenDescriptors();
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.Name);
+        const std::string program = temp.Path("reader.sh");
+        std::filesystem::remove(program);
+        std::ofstream(program) << "#!/bin/sh\n" << script.Body << "\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        const FileRead read = ReadWithReader(good, program);
+        EXPECT_FALSE(read.Ok);
+        EXPECT_EQ(read.Error, script.Reason);
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+// Some 2 megapixels of lossy colour: many code-blocks for OpenJPEG's threads, and a wavelet
+// transform of reals.
+hostile::Bytes LossyJpeg2000(std::uint32_t width, std::uint32_t height) {
+    return fixtures::EncodeJpeg2000(
+        width, height, 3, 8,
+        [&](int c, OPJ_INT32* samples) {
+            for (std::uint32_t i = 0; i < width * height; ++i) {
+                samples[i] = static_cast<OPJ_INT32>(((i * 2654435761u + static_cast<std::uint32_t>(c) * 97u) >> 20) &
+                                                    0xFF) / 2 + static_cast<OPJ_INT32>((i % width) * 127 / width);
+            }
+        },
+        [](opj_cparameters_t& settings) {
+            settings.irreversible = 1;
+            settings.tcp_numlayers = 1;
+            settings.tcp_rates[0] = 10;
+            settings.cp_disto_alloc = 1;
+        });
+}
+
+// The reader decodes on as many threads as this process may use CPUs, and with an environment
+// of its own: the pixels are those of a decoding in this process on one thread, with one CPU
+// or all, and whatever OPJ_NUM_THREADS the caller has set.
+TEST(Jpeg2000Reader, PixelsAreTheSameOnAnyNumberOfThreadsWhateverTheEnvironment) {
+    fixtures::TempFolder temp;
+    const hostile::Bytes j2k = LossyJpeg2000(1700, 1300);
+    Picture here;
+    std::string error;
+    ASSERT_TRUE(DecodeJpeg2000(j2k.data(), j2k.size(), here, error)) << error;
+    const std::string path = temp.Path("lossy.j2k");
+    Write(path, j2k);
+
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const auto readOn = [&](const cpu_set_t& cpus) {
+        EXPECT_EQ(sched_setaffinity(0, sizeof cpus, &cpus), 0);  // this thread's, which the reader inherits
+        FileRead read = ReadWithReader(path, Jpeg2000ReaderProgram());
+        EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        EXPECT_TRUE(read.Ok) << read.Error;
+        return read.Result.Pixels;
+    };
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    EXPECT_EQ(readOn(one), here.Pixels) << "one thread";
+    EXPECT_EQ(readOn(all), here.Pixels) << CPU_COUNT(&all) << " threads";
+    for (const char* threads : {"1", "8", "ALL_CPUS"}) {
+        SCOPED_TRACE(threads);
+        ASSERT_EQ(setenv("OPJ_NUM_THREADS", threads, 1), 0);
+        EXPECT_EQ(readOn(all), here.Pixels);
+        // In this process too, a decoding takes the threads it is given, not the variable's.
+        Picture again;
+        EXPECT_TRUE(DecodeJpeg2000(j2k.data(), j2k.size(), again, error)) << error;
+        EXPECT_EQ(again.Pixels, here.Pixels);
+    }
+    unsetenv("OPJ_NUM_THREADS");
+}
+
+// Whether the process is gone: no such process, or one that has ended and waits to be reaped.
+bool ProcessGone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
+}
+
+// The program that started a reader is killed while the reader decodes (34 million packets,
+// some seconds): the reader does not decode on for nobody, it is gone within a second.
+TEST(Jpeg2000Reader, EndsWhenTheProgramThatStartedItEnds) {
+    fixtures::TempFolder temp;
+    const std::string slow = temp.Path("slow.j2k");
+    WriteEmptyLayers(slow, AllLayers(16));
+    std::fflush(nullptr);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        (void)ReadWithReader(slow, Jpeg2000ReaderProgram());
+        _exit(0);
+    }
+    pid_t reader = 0;
+    for (int i = 0; i < 5000 && (reader = ReaderChild(program)) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(program, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    ASSERT_NE(reader, 0) << "no reader was found";
+    bool gone = false;
+    for (int i = 0; i < 100 && !(gone = ProcessGone(reader)); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << "the reader " << reader << " decodes on";
+    if (!gone) kill(reader, SIGKILL);
+}
+
+// A lower soft limit on address space that the reader inherits is kept, not raised to the
+// budget: a picture that needs more than it is refused as out of memory, and read without it.
+TEST(Jpeg2000Reader, KeepsALowerLimitItInherits) {
+    if (hostile::kUnderAddressSanitizer) GTEST_SKIP() << "the reader runs without a limit in a sanitizer build";
+    fixtures::TempFolder temp;
+    // Flat RGB whose planes and picture (16 bytes a pixel) need 160 MiB more than this process
+    // holds; the soft limit gives the reader, a small process, 16 MiB more than it.
+    const std::uint64_t need = hostile::AddressSpaceInUse() + 160 * kMiB;
+    if (need > kDecodeMemoryBudget / 2) {
+        GTEST_SKIP() << "this process holds " << hostile::AddressSpaceInUse() / kMiB << " MiB (run it alone)";
+    }
+    const auto side = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(need / 16)) + 1);
+    // Made in a child of its own, whose heap grows with the encoding, not this process's.
+    const std::string path = temp.Path("flat.j2k");
+    ASSERT_EQ(hostile::RunInChild(4 * kGiB,
+                                  [&] {
+                                      const std::vector<std::int32_t> grey(std::size_t{3} * side * side, 0x80);
+                                      Write(path, fixtures::MakeJpeg2000(side, side, 3, 8, grey));
+                                      return std::filesystem::file_size(path) > 0 ? 0 : 1;
+                                  }),
+              0);
+    if (hostile::AddressSpaceInUse() + 64 * kMiB > need) {
+        GTEST_SKIP() << "making the file left this process holding " << hostile::AddressSpaceInUse() / kMiB << " MiB";
+    }
+    const auto readUnder = [&](bool limited) {
+        // Under a hard limit far above the budget, which stays; the soft one lowered below it.
+        return hostile::RunInChild(4 * kGiB, [&] {
+            rlimit limit{};
+            if (getrlimit(RLIMIT_AS, &limit) != 0) return 10;
+            if (limited) limit.rlim_cur = static_cast<rlim_t>(hostile::AddressSpaceInUse() + 16 * kMiB);
+            if (setrlimit(RLIMIT_AS, &limit) != 0) return 11;
+            const FileRead read = ReadWithReader(path, Jpeg2000ReaderProgram());
+            if (read.Ok) return read.Result.Width == side ? 0 : 3;
+            return read.Error == kOutOfMemory ? 1 : 2;
+        });
+    };
+    const char* outcomes = "0: read, 1: out of memory, 2: another reason, 3: read reduced";
+    EXPECT_EQ(readUnder(false), 0) << outcomes;
+    EXPECT_EQ(readUnder(true), 1) << outcomes;
 }
 
 // The JPEG 2000 codestreams of support/hostile_support.h in small forms: OpenJPEG reads them

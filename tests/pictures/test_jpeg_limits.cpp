@@ -407,6 +407,45 @@ ChildOutcome DecodeInChild(const Bytes& bytes) {
     return child;
 }
 
+// A codestream whose header's own numbers fit at no scale (here: one tile whose 900 MB of data
+// OpenJPEG would hold at once) is refused as out of memory before it is decoded: only its
+// headers are read, never its data.
+TEST(JpegLimits, ACodestreamThatFitsAtNoScaleIsRefusedBeforeItIsDecoded) {
+    Bytes j2k = fixtures::MakeJpeg2000Codestream(J2k(100, 75, 3));
+    std::size_t sot = 2;  // past SOC, the main header's segments
+    while (sot + 4 <= j2k.size() && !(j2k[sot] == 0xFF && j2k[sot + 1] == 0x90)) {
+        sot += 2 + static_cast<std::size_t>(j2k[sot + 2] << 8 | j2k[sot + 3]);
+    }
+    ASSERT_LT(sot + 12, j2k.size());
+    constexpr std::uint32_t kTileBytes = 900'000'000;
+    for (int i = 0; i < 4; ++i) j2k[sot + 6 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(kTileBytes >> (24 - 8 * i));
+    // The codestream, then zeros to the end of the tile-part that it claims, and its EOC.
+    class Padded final : public pc::ByteSource {
+    public:
+        Padded(const Bytes& head, std::uint64_t size) : head_(head), size_(size) {}
+        std::uint64_t Size() const override { return size_; }
+        std::size_t ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - std::min(offset, size_)));
+            for (std::size_t i = 0; i < n; ++i) {
+                out[i] = offset + i < head_.size() ? head_[static_cast<std::size_t>(offset + i)] : 0;
+            }
+            Served += n;
+            return n;
+        }
+        std::uint64_t Served = 0;
+
+    private:
+        const Bytes& head_;
+        std::uint64_t size_;
+    };
+    Padded source(j2k, sot + kTileBytes);
+    pc::PictureSink sink;
+    std::string error;
+    EXPECT_FALSE(pc::ReadJpeg2000(source, sink, error, kMaxPicturePixels));
+    EXPECT_EQ(error, pc::kOutOfMemory);
+    EXPECT_LT(source.Served, std::uint64_t{1} << 20) << "the data was read";
+}
+
 TEST(JpegLimits, HugeClaimsStayWithinTheMemoryBudget) {
 #ifdef MOSSWICK_ASAN
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
