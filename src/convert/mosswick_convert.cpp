@@ -5,14 +5,23 @@
 // applies the given levels, boxes and modes by their state names (ContrastLevel=60,
 // DitheringBox=1, SwapMode=3, GridMode=6, AspectRatioOff=1 ...), converts with the palette
 // item ITEM and saves OUT (PNG, BMP or JPEG by OUT's ending) as the window saves a file.
-// Links no window system.
+// An OUT that is a pipe, a FIFO or a character device (/dev/stdout into a pipe, /dev/null,
+// a FIFO made by mkfifo) is no file to replace: the picture is written into it as a stream,
+// with no temporary file, backup or rename, and a FIFO is waited on until a reader opens it,
+// as `cmd > fifo` waits. The line that says what was made goes to the error output when the
+// picture went to the standard output. Links no window system.
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <variant>
@@ -22,6 +31,7 @@
 #include "pictures/memory_pages.h"
 #include "pictures/numbers.h"
 #include "pictures/picture.h"
+#include "pictures/safe_write.h"
 #include "pictures/working_size.h"
 #include "state/effect_boxes.h"
 #include "state/state.h"
@@ -93,6 +103,50 @@ bool IsEffectBox(const Field& field) {
     return false;
 }
 
+// What the window's save refuses but a shell writes into: a pipe or FIFO, or a character
+// device. Folders, sockets and block devices are left to the save, which refuses them.
+bool IsStream(const struct stat& info) { return S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode); }
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
+}
+
+// Writes `bytes` into the stream `out`, which stat() found as `named`. Opening a FIFO waits
+// for its reader. Only the stream stat() found is written: a name swapped for another file in
+// between is refused. `toOutput` says whether the stream is the tool's standard output. False
+// with the reason in `error`.
+bool WriteStream(const std::string& out, const struct stat& named, const std::vector<std::uint8_t>& bytes,
+                 bool& toOutput, std::string& error) {
+    // A reader that has gone makes the write fail with EPIPE, a reason to report, instead of
+    // ending the tool by the signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    const int fd = open(out.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0) {
+        error = std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    if (!SameFile(opened, named)) {
+        error = "it was replaced by another file while it was being opened";
+        close(fd);
+        return false;
+    }
+    struct stat output {};
+    toOutput = fstat(STDOUT_FILENO, &output) == 0 && SameFile(output, opened);
+    int failure = WriteAllBytes(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size()) ? 0 : errno;
+    if (close(fd) != 0 && failure == 0) failure = errno;
+    if (failure != 0) {
+        error = std::strerror(failure);
+        return false;
+    }
+    return true;
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: mosswick-convert IN OUT ITEM [name=value ...]\n"
@@ -162,19 +216,33 @@ int main(int argc, char** argv) {
     ImageFormat format = ImageFormatPng;
     if (ending == ".bmp") format = ImageFormatBmp;
     else if (ending == ".jpg" || ending == "jpeg") format = ImageFormatJpeg;
-    // Saved as the window saves: the old file replaced whole or kept, its permissions and
-    // owner kept, a new one made by the umask.
     std::string error;
-    bool replaced = false;
-    if (!WriteImageFileSafely(2, out, format, error, &replaced)) {
-        if (replaced) {
-            std::fprintf(stderr, "mosswick-convert: %s holds the new picture, but %s\n", out.c_str(), error.c_str());
-        } else {
+    bool toOutput = false;
+    struct stat named {};
+    if (stat(out.c_str(), &named) == 0 && IsStream(named)) {
+        // Into a stream as it is: encoded before it is opened, as a save encodes before it
+        // touches a file.
+        std::vector<std::uint8_t> bytes;
+        if (!EncodeImageForSave(2, format, bytes, error) || !WriteStream(out, named, bytes, toOutput, error)) {
             std::fprintf(stderr, "mosswick-convert: %s: %s\n", out.c_str(), error.c_str());
+            return 1;
         }
-        return 1;
+    } else {
+        // Saved as the window saves: the old file replaced whole or kept, its permissions and
+        // owner kept, a new one made by the umask.
+        bool replaced = false;
+        if (!WriteImageFileSafely(2, out, format, error, &replaced)) {
+            if (replaced) {
+                std::fprintf(stderr, "mosswick-convert: %s holds the new picture, but %s\n", out.c_str(),
+                             error.c_str());
+            } else {
+                std::fprintf(stderr, "mosswick-convert: %s: %s\n", out.c_str(), error.c_str());
+            }
+            return 1;
+        }
     }
-    std::printf("%s: %lld entries, %lldx%lld\n", State.PaletteTitle.c_str(), static_cast<long long>(State.PaletteCount),
-                static_cast<long long>(QueryImageWidth(2)), static_cast<long long>(QueryImageHeight(2)));
+    std::fprintf(toOutput ? stderr : stdout, "%s: %lld entries, %lldx%lld\n", State.PaletteTitle.c_str(),
+                 static_cast<long long>(State.PaletteCount), static_cast<long long>(QueryImageWidth(2)),
+                 static_cast<long long>(QueryImageHeight(2)));
     return 0;
 }

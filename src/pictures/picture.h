@@ -98,6 +98,10 @@ void SetImage(std::int64_t id, Picture picture);
 [[nodiscard]] bool LoadEmbeddedImage(std::int64_t id, const std::uint8_t* data, std::size_t size);
 // Writes an image straight to a path. Returns false (LastImageError()) on failure.
 [[nodiscard]] bool WriteImageFile(std::int64_t id, const std::string& path, ImageFormat format);
+// The bytes of image `id` as a file in `format`, as a save writes them. On failure `error`
+// says why, as a phrase ("the file cannot be written in this format").
+[[nodiscard]] bool EncodeImageForSave(std::int64_t id, ImageFormat format, std::vector<std::uint8_t>& bytes,
+                                      std::string& error);
 // Saves an image to a path as the program saves every file (WriteFileSafely in
 // pictures/safe_write.h: the old file replaced whole or kept, its permissions and owner
 // kept, a new one made by the umask). The picture is encoded before any file is touched.

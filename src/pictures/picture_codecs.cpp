@@ -319,15 +319,18 @@ bool WriteImageFile(std::int64_t id, const std::string& path, ImageFormat format
     return EncodeImage(id, format, bytes) && WriteBytes(path, bytes);
 }
 
+bool EncodeImageForSave(std::int64_t id, ImageFormat format, std::vector<std::uint8_t>& bytes, std::string& error) {
+    if (EncodeImage(id, format, bytes)) return true;
+    error = "the file " + ImageError();
+    return false;
+}
+
 bool WriteImageFileSafely(std::int64_t id, const std::string& path, ImageFormat format, std::string& error,
                           bool* replaced) {
     if (replaced != nullptr) *replaced = false;
     // Encoded first: a picture that cannot be written touches no file.
     std::vector<std::uint8_t> bytes;
-    if (!EncodeImage(id, format, bytes)) {
-        error = "the file " + ImageError();
-        return false;
-    }
+    if (!EncodeImageForSave(id, format, bytes, error)) return false;
     const auto write = [&bytes](const std::string& scratch, std::string& reason) {
         if (WriteBytes(scratch, bytes)) return true;
         reason = "the file " + ImageError();

@@ -73,19 +73,6 @@ bool FollowLinks(const std::string& target, std::string& path, std::string& erro
     return false;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // The id the kernel shows for an owner or group that the user namespace does not map, as
 // the system sets it (65534 when it cannot be read). No call can give a file that id.
 unsigned OverflowId(const char* setting) {
@@ -106,9 +93,9 @@ bool MayNotGiveAway(int code, uid_t owner, gid_t group) {
            (group != static_cast<gid_t>(-1) && group == OverflowId("/proc/sys/kernel/overflowgid"));
 }
 
-InPlaceWriter ChosenTargetWriter = nullptr;  // nullptr: WriteAll
+InPlaceWriter ChosenTargetWriter = nullptr;  // nullptr: WriteAllBytes
 
-InPlaceWriter TargetWriter() { return ChosenTargetWriter != nullptr ? ChosenTargetWriter : WriteAll; }
+InPlaceWriter TargetWriter() { return ChosenTargetWriter != nullptr ? ChosenTargetWriter : WriteAllBytes; }
 
 // Flushes the names in `folder` to the disk, so that a file renamed into it keeps its new
 // name through a power cut. A file system that keeps no folders of its own to flush answers
@@ -250,7 +237,7 @@ bool ReplaceInPlace(const std::string& path, const std::string& temporary, const
     // Private to the user while it exists: it holds the old content, whoever may read that.
     const int fd = CreateScratchFile(folder, ".mosswick-backup", S_IRUSR | S_IWUSR, backup, given, reason);
     if (fd >= 0) close(fd);
-    bool made = fd >= 0 && CopyInto(path, backup, WriteAll, touched, reason);
+    bool made = fd >= 0 && CopyInto(path, backup, WriteAllBytes, touched, reason);
     if (made && !FlushFolder(folder, reason)) {
         reason = "the folder " + Shown(folder) + " could not be flushed to the disk (" + reason + ")";
         made = false;
@@ -396,6 +383,19 @@ bool WriteFileSafely(const std::string& target, const FileWriter& write, std::st
         error = "the folder " + Shown(folder) + " could not be flushed to the disk (" + reason +
                 "), so a power cut may still undo the save";
         return false;
+    }
+    return true;
+}
+
+bool WriteAllBytes(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
     }
     return true;
 }

@@ -45,9 +45,14 @@ using FileWriter = std::function<bool(const std::string& path, std::string& erro
 [[nodiscard]] bool WriteFileSafely(const std::string& target, const FileWriter& write, std::string& error,
                                    bool* replaced = nullptr);
 
+// Writes all `size` bytes of `data` to `fd`, writing on after a short write and after a
+// signal, or returns false with errno set: the writer of the in-place copies below, and of a
+// picture that goes into a pipe or a device as it is, with no file to replace.
+[[nodiscard]] bool WriteAllBytes(int fd, const char* data, std::size_t size);
+
 // What writes the bytes of an in-place copy into a target (the copy, and the copy back of a
 // backup), from the target's first byte on: all `size` bytes of `data` to `fd`, or false with
-// errno set. The program writes them all; another writer can take its place (the tests break
-// copies off midway). nullptr restores the program's own.
+// errno set. The program writes them with WriteAllBytes; another writer can take its place
+// (the tests break copies off midway). nullptr restores the program's own.
 using InPlaceWriter = bool (*)(int fd, const char* data, std::size_t size);
 void UseInPlaceWriter(InPlaceWriter writer);

@@ -1,18 +1,26 @@
 // mosswick-convert against the same conversion done here: the file it writes holds the
 // converted picture pixel for pixel, every refusal ends with an exit code other than 0
-// and no file, and the file is saved as the window saves one.
+// and no file, the file is saved as the window saves one, and a pipe, FIFO or device gets
+// the same bytes as a stream.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dispatch/palette_items.h"
@@ -32,6 +40,59 @@ int RunTool(const std::vector<std::string>& args, const std::string& errors = "/
     command += " >/dev/null 2>'" + errors + "'";
     const int status = std::system(command.c_str());
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the tool with `output` as its standard output and its error output into the file
+// `errors`, SIGPIPE as any program starts with it. Its process id, or -1.
+pid_t StartTool(const std::vector<std::string>& args, int output, const std::string& errors) {
+    std::vector<std::string> words{MOSSWICK_CONVERT};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, MOSSWICK_CONVERT, &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The exit code of a started tool, or -1 when it did not exit by itself (a signal ended it).
+int WaitForTool(pid_t pid) {
+    if (pid < 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Everything that arrives at `fd` until its writers are gone, or, once something arrives at
+// `ended` (-1: nothing to wait for), what is there by then.
+std::string ReadToEnd(int fd, int ended = -1) {
+    std::string bytes;
+    char buffer[4096];
+    bool last = false;
+    for (;;) {
+        pollfd ready[2] = {{fd, POLLIN, 0}, {ended, POLLIN, 0}};
+        if (!last && poll(ready, 2, -1) < 0 && errno != EINTR) break;
+        last = last || ready[1].revents != 0;
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || (errno != EINTR && (errno != EAGAIN || last))) break;
+    }
+    return bytes;
 }
 
 std::string ReadText(const std::string& path) {
@@ -186,5 +247,123 @@ TEST_F(ConvertTool, SavesAsTheWindowSaves) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"errors.txt", "fresh.png", "in.png", "locked.png", "old.png"}))
+        << "no temporary file stays";
+}
+
+// An OUT that is a pipe, a FIFO or a character device is written into as a stream: what arrives
+// is byte for byte the file the same command saves, in the format of OUT's ending (through a
+// link, the link's), nothing is made beside it and the FIFO and the link stay what they are.
+// A stream that takes no picture (a full device, a pipe nobody reads any more, a FIFO the user
+// may not write) is refused with its cause and the exit code 1, the tool never killed by SIGPIPE.
+TEST_F(ConvertTool, WritesIntoPipesFifosAndDevicesAsStreams) {
+    const std::string output = folder_.Path("output.txt");  // the tool's standard output, unless a pipe
+    const std::string errors = folder_.Path("errors.txt");
+    const auto run = [&](const std::string& out, int into) {
+        return WaitForTool(StartTool({input_, out, "203"}, into, errors));
+    };
+    // Appended to, so that it can be cut to nothing before each run.
+    const int outputFd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    ASSERT_GE(outputFd, 0);
+    std::string line;  // what the tool says it made, the same for every file
+    for (const char* name : {"file.png", "file.bmp", "file.jpg"}) {
+        ASSERT_EQ(ftruncate(outputFd, 0), 0);
+        ASSERT_EQ(run(folder_.Path(name), outputFd), 0) << name;
+        line = ReadText(output);
+    }
+    ASSERT_FALSE(line.empty());
+
+    const std::string fifo = folder_.Path("stream.bmp");
+    const std::string link = folder_.Path("link.jpg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("stream.bmp", link.c_str()), 0);
+    const std::string lockedFifo = folder_.Path("locked.png");
+    ASSERT_EQ(mkfifo(lockedFifo.c_str(), 0400), 0);
+
+    enum class Stream { Pipe, ClosedPipe, Fifo, Device };
+    struct Case {
+        const char* Name;
+        std::string Out;
+        Stream Kind;
+        std::string Same;    // the file of the same command whose bytes arrive, for a success
+        int Code;
+        std::string Errors;  // for a refusal
+    };
+    std::vector<Case> cases = {
+        {"a pipe at the standard output", "/dev/stdout", Stream::Pipe, "file.png", 0, ""},
+        {"a FIFO", fifo, Stream::Fifo, "file.bmp", 0, ""},
+        {"a link to a FIFO", link, Stream::Fifo, "file.jpg", 0, ""},
+        {"/dev/null", "/dev/null", Stream::Device, "", 0, ""},
+        {"/dev/full", "/dev/full", Stream::Device, "", 1, "mosswick-convert: /dev/full: No space left on device\n"},
+        {"a pipe nobody reads", "/dev/stdout", Stream::ClosedPipe, "", 1,
+         "mosswick-convert: /dev/stdout: Broken pipe\n"},
+    };
+    // Refused by the system, which lets the superuser write it.
+    if (geteuid() != 0) {
+        cases.push_back({"a FIFO the user may not write", lockedFifo, Stream::Fifo, "", 1,
+                         "mosswick-convert: " + lockedFifo + ": Permission denied\n"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(ftruncate(outputFd, 0), 0);
+        std::string arrived;
+        int code = -1;
+        if (c.Kind == Stream::Pipe || c.Kind == Stream::ClosedPipe) {
+            int ends[2];
+            ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+            if (c.Kind == Stream::ClosedPipe) close(ends[0]);
+            const pid_t tool = StartTool({input_, c.Out, "203"}, ends[1], errors);
+            close(ends[1]);
+            if (c.Kind == Stream::Pipe) {
+                arrived = ReadToEnd(ends[0]);
+                close(ends[0]);
+            }
+            code = WaitForTool(tool);
+        } else if (c.Kind == Stream::Fifo) {
+            // Read here from before the tool starts, so that its open does not wait; the reading
+            // takes what is left once the tool has ended, also when it never opened the FIFO.
+            const int reader = open(c.Out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            int ended[2];
+            ASSERT_EQ(pipe2(ended, O_CLOEXEC), 0);
+            std::thread reading([&] { arrived = ReadToEnd(reader, ended[0]); });
+            code = run(c.Out, outputFd);
+            close(ended[1]);
+            reading.join();
+            close(ended[0]);
+            close(reader);
+        } else {
+            code = run(c.Out, outputFd);
+        }
+        EXPECT_EQ(code, c.Code) << ReadText(errors);
+        if (c.Code != 0) {
+            EXPECT_EQ(ReadText(errors), c.Errors);
+            EXPECT_EQ(arrived, "");
+            continue;
+        }
+        if (!c.Same.empty()) {
+            EXPECT_EQ(arrived, ReadText(folder_.Path(c.Same))) << "not the bytes of " << c.Same;
+        }
+        // The line that says what was made never goes into the picture's stream.
+        if (c.Kind == Stream::Pipe) {
+            EXPECT_EQ(ReadText(errors), line);
+        } else {
+            EXPECT_EQ(ReadText(errors), "");
+            EXPECT_EQ(ReadText(output), line);
+        }
+    }
+    close(outputFd);
+
+    struct stat info {};
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced";
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Folder())) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"errors.txt", "file.bmp", "file.jpg", "file.png", "in.png",
+                                               "link.jpg", "locked.png", "output.txt", "stream.bmp"}))
         << "no temporary file stays";
 }
