@@ -15,21 +15,7 @@
 
 namespace {
 
-// A photo of the given size: the benchmarks' picture repeated, with a little variation.
-Picture PhotoOfSize(Int width, Int height) {
-    const Picture& tile = bench::PhotoPicture();
-    Picture p;
-    p.Width = width;
-    p.Height = height;
-    p.Pixels.resize(static_cast<std::size_t>(p.Width * p.Height));
-    for (Int y = 0; y < p.Height; ++y) {
-        for (Int x = 0; x < p.Width; ++x) {
-            const std::uint32_t variation = bench::Hash(static_cast<std::uint32_t>(x * 7 + y)) & 0x030303u;
-            p.At(x, y) = tile.At(x % bench::kWidth, y % bench::kHeight) ^ variation;
-        }
-    }
-    return p;
-}
+using bench::PhotoOfSize;
 
 const Picture& LargePhoto() {
     static const Picture picture = PhotoOfSize(4000, 3000);
