@@ -81,7 +81,7 @@ threads=$(nproc)
 # ---- the codestreams ---------------------------------------------------------------------------
 if [ ${#given[@]} -eq 0 ]; then
   files=("$work/opj-lossless.j2k" "$work/opj-ratio20.j2k")
-  echo "making the codestreams: the photo at 8000 by 6000, then opj_compress (some 15 s each)"
+  echo "making the codestreams: the photo at 8000 by 6000, then opj_compress on it twice"
   "$build/mosswick_bench_photo" 8000 6000 "$work/photo.ppm"
   # -threads came to opj_compress in OpenJPEG 2.5: passed only where its help names it.
   encoder_threads=()
