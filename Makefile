@@ -5,7 +5,7 @@ BUILD_FUZZ   ?= build-fuzz
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps configure build program run check-levels test test-sanitize fuzz bench clean
+.PHONY: all deps configure build program run check-levels test test-sanitize fuzz bench bench-jpeg2000 clean
 
 all: build
 
@@ -49,6 +49,10 @@ bench: build
 	./$(BUILD)/mosswick_bench
 	./$(BUILD)/mosswick_first_conversion
 	./bench/startup/startup.sh $(BUILD)
+
+# JPEG 2000 loads against OpenJPEG's decoder program on two 48-megapixel codestreams (minutes).
+bench-jpeg2000: build
+	./bench/jpeg2000_vs_opj.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -1,12 +1,21 @@
 // Reading a picture file as Load Image does: decoded and fitted into the working area while
 // it arrives. A photo-sized PNG and BMP, a 24-megapixel JPEG, a small and a photo-sized JPEG
-// 2000 codestream, and the smooth resize of a picture held whole.
+// 2000 codestream, two 48-megapixel codestreams made by OpenJPEG's own encoder program (the
+// files that bench/jpeg2000_vs_opj.sh gives its decoder program), and the smooth resize of a
+// picture held whole.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <openjpeg.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "pictures/working_size.h"
@@ -15,21 +24,7 @@
 
 namespace {
 
-// A photo of the given size: the benchmarks' picture repeated, with a little variation.
-Picture PhotoOfSize(Int width, Int height) {
-    const Picture& tile = bench::PhotoPicture();
-    Picture p;
-    p.Width = width;
-    p.Height = height;
-    p.Pixels.resize(static_cast<std::size_t>(p.Width * p.Height));
-    for (Int y = 0; y < p.Height; ++y) {
-        for (Int x = 0; x < p.Width; ++x) {
-            const std::uint32_t variation = bench::Hash(static_cast<std::uint32_t>(x * 7 + y)) & 0x030303u;
-            p.At(x, y) = tile.At(x % bench::kWidth, y % bench::kHeight) ^ variation;
-        }
-    }
-    return p;
-}
+using bench::PhotoOfSize;
 
 const Picture& LargePhoto() {
     static const Picture picture = PhotoOfSize(4000, 3000);
@@ -105,19 +100,154 @@ std::string WrittenJpeg2000(const Picture& picture, float ratio, const char* nam
 }
 
 // Loads the file through the file path, as Load Image does, for every iteration.
+void TimeLoads(benchmark::State& state, const std::string& path) {
+    state.SetLabel(std::to_string(std::filesystem::file_size(path) / 1024) + " KiB");
+    for (auto _ : state) {
+        PictureSize size;
+        if (!ReadImageFileFitted(1, path, FitChooser(true), size)) {
+            state.SkipWithError(("the file did not load: " + LastImageError()).c_str());
+        }
+        benchmark::DoNotOptimize(size);
+    }
+    FreeAllImages();
+}
+
+// The same for a file made for this benchmark alone, removed after it.
 void LoadFittedFile(benchmark::State& state, const std::string& path) {
     if (path.empty()) {
         state.SkipWithError("the file could not be made");
         return;
     }
-    state.SetLabel(std::to_string(std::filesystem::file_size(path) / 1024) + " KiB");
-    for (auto _ : state) {
-        PictureSize size;
-        if (!ReadImageFileFitted(1, path, FitChooser(true), size)) state.SkipWithError("the file did not load");
-        benchmark::DoNotOptimize(size);
-    }
+    TimeLoads(state, path);
     std::filesystem::remove(path);
-    FreeAllImages();
+}
+
+// ---- codestreams made by OpenJPEG's encoder program ---------------------------------------------
+
+extern "C" char** environ;
+
+// Runs `arguments` (the program looked for on PATH) with no input and its output (standard
+// output and error both) into `output`. Its exit status; -1 when it could not be started
+// (`startError` then holds errno), or did not exit of itself.
+int RunProgram(const std::vector<std::string>& arguments, std::string& output, int& startError) {
+    output.clear();
+    startError = 0;
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        startError = errno;
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        startError = errno;
+        close(ends[0]);
+        close(ends[1]);
+        return -1;
+    }
+    const bool ready = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+                       posix_spawn_file_actions_adddup2(&actions, ends[1], 1) == 0 &&
+                       posix_spawn_file_actions_adddup2(&actions, ends[1], 2) == 0;
+    std::vector<char*> pointers;
+    for (const std::string& argument : arguments) pointers.push_back(const_cast<char*>(argument.c_str()));
+    pointers.push_back(nullptr);
+    pid_t child = -1;
+    const int started = ready ? posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ) : EINVAL;
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (started != 0) {
+        startError = started;
+        close(ends[0]);
+        return -1;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(ends[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(ends[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// OpenJPEG's encoder program, its name on PATH.
+constexpr const char* kOpjCompress = "opj_compress";
+
+// A codestream made by opj_compress from the benchmarks' photo at 8000 by 6000, once in a
+// benchmark process (encoding it takes some 15 seconds) and removed when the process ends. The
+// photo goes to the encoder as a PPM, removed as soon as it is encoded. `options` come after
+// the input and output files; the encoder runs on every processor where it can.
+class OpjCodestream {
+public:
+    OpjCodestream(const char* name, std::vector<std::string> options) {
+        const std::string stem = "mosswick-bench-" + std::to_string(getpid()) + "-" + name;
+        const std::string ppm = TempPath((stem + ".ppm").c_str());
+        const std::string j2k = TempPath((stem + ".j2k").c_str());
+        std::string output;
+        int startError = 0;
+        // -threads came to opj_compress in OpenJPEG 2.5: asked for only where its help names it.
+        const int help = RunProgram({kOpjCompress, "-h"}, output, startError);
+        if (help < 0 && startError == ENOENT) {
+            error_ = "opj_compress not found (OpenJPEG's tools, Debian's libopenjp2-tools: tools/install-deps.sh)";
+            return;
+        }
+        if (help < 0) {
+            error_ = std::string("opj_compress could not be started: ") + std::strerror(startError);
+            return;
+        }
+        std::vector<std::string> arguments = {kOpjCompress, "-i", ppm, "-o", j2k};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        if (output.find("-threads") != std::string::npos) {
+            arguments.push_back("-threads");
+            arguments.push_back("ALL_CPUS");
+        }
+        if (!bench::WritePpm(PhotoOfSize(8000, 6000), ppm)) {
+            std::error_code ignored;
+            std::filesystem::remove(ppm, ignored);
+            error_ = "the photo could not be written to " + ppm;
+            return;
+        }
+        const int status = RunProgram(arguments, output, startError);
+        std::error_code failed;
+        std::filesystem::remove(ppm, failed);
+        const bool made = status == 0 && std::filesystem::file_size(j2k, failed) > 0 && !failed;
+        if (!made) {
+            std::filesystem::remove(j2k, failed);
+            for (const std::string& argument : arguments) error_ += (error_.empty() ? "" : " ") + argument;
+            error_ += status < 0 ? ": did not end of itself" : ": failed, exit status " + std::to_string(status);
+            // Its last line says why.
+            while (!output.empty() && output.back() == '\n') output.pop_back();
+            const std::size_t lastLine = output.rfind('\n');
+            if (!output.empty()) error_ += ": " + output.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+            return;
+        }
+        path_ = j2k;
+    }
+    ~OpjCodestream() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove(path_, ignored);
+    }
+    OpjCodestream(const OpjCodestream&) = delete;
+    OpjCodestream& operator=(const OpjCodestream&) = delete;
+
+    const std::string& Path() const { return path_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    std::string path_;
+    std::string error_;
+};
+
+void LoadOpjCodestream(benchmark::State& state, const OpjCodestream& codestream) {
+    if (codestream.Path().empty()) {
+        state.SkipWithError(codestream.Error().c_str());
+        return;
+    }
+    TimeLoads(state, codestream.Path());
 }
 
 void LoadFitted(benchmark::State& state, ImageFormat format) { LoadFittedFile(state, WrittenPhoto(format)); }
@@ -139,6 +269,18 @@ void BM_LoadFitted_Jpeg2000_4000x3000_Lossy(benchmark::State& state) {
     LoadFittedFile(state, WrittenJpeg2000(LargePhoto(), 20, "mosswick-bench-photo.j2k"));
 }
 
+// 8000 by 6000 to 512 by 383, from opj_compress: with its defaults (lossless: the reversible
+// 5/3 wavelet, 6 resolutions, one tile, 64 by 64 code-blocks, one layer) and those at a ratio of
+// 20 to 1 (`-r 20`: the same wavelet, the code-blocks cut to a twentieth).
+void BM_LoadFitted_Jpeg2000_8000x6000_OpjLossless(benchmark::State& state) {
+    static const OpjCodestream codestream("opj-lossless", {});
+    LoadOpjCodestream(state, codestream);
+}
+void BM_LoadFitted_Jpeg2000_8000x6000_OpjRatio20(benchmark::State& state) {
+    static const OpjCodestream codestream("opj-ratio20", {"-r", "20"});
+    LoadOpjCodestream(state, codestream);
+}
+
 void BM_ResizeSmooth_4000x3000_To_512x383(benchmark::State& state) {
     const Picture& photo = LargePhoto();
     for (auto _ : state) benchmark::DoNotOptimize(ResizeSmooth(photo, 512, 383));
@@ -151,6 +293,10 @@ BENCHMARK(BM_LoadFitted_Bmp_4000x3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFitted_Jpeg_6000x4000)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_LoadFitted_Jpeg2000_256x256_Lossless)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFitted_Jpeg2000_4000x3000_Lossy)->Unit(benchmark::kMillisecond)->MinTime(3);
+// Loads of seconds, timed a few times by the wall clock: their decoding is the reader process's
+// work, not this process's CPU time, by which MinTime would otherwise go.
+BENCHMARK(BM_LoadFitted_Jpeg2000_8000x6000_OpjLossless)->Unit(benchmark::kMillisecond)->MinTime(15)->UseRealTime();
+BENCHMARK(BM_LoadFitted_Jpeg2000_8000x6000_OpjRatio20)->Unit(benchmark::kMillisecond)->MinTime(15)->UseRealTime();
 BENCHMARK(BM_ResizeSmooth_4000x3000_To_512x383)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "pictures/picture.h"
 #include "state/types.h"
@@ -68,6 +71,42 @@ inline const Picture& PhotoPicture() {
         return p;
     }();
     return picture;
+}
+
+// A photo of the given size: the benchmarks' picture repeated, with a little variation.
+inline Picture PhotoOfSize(Int width, Int height) {
+    const Picture& tile = PhotoPicture();
+    Picture p;
+    p.Width = width;
+    p.Height = height;
+    p.Pixels.resize(static_cast<std::size_t>(p.Width * p.Height));
+    for (Int y = 0; y < p.Height; ++y) {
+        for (Int x = 0; x < p.Width; ++x) {
+            const std::uint32_t variation = Hash(static_cast<std::uint32_t>(x * 7 + y)) & 0x030303u;
+            p.At(x, y) = tile.At(x % kWidth, y % kHeight) ^ variation;
+        }
+    }
+    return p;
+}
+
+// The picture as a binary PPM (P6, 8 bits a sample), the input of OpenJPEG's encoder.
+inline bool WritePpm(const Picture& picture, const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    bool ok = std::fprintf(f, "P6\n%lld %lld\n255\n", static_cast<long long>(picture.Width),
+                           static_cast<long long>(picture.Height)) > 0;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.Width) * 3);
+    for (Int y = 0; y < picture.Height && ok; ++y) {
+        for (Int x = 0; x < picture.Width; ++x) {
+            const std::uint32_t c = picture.At(x, y);
+            const std::size_t at = static_cast<std::size_t>(x) * 3;
+            row[at] = static_cast<std::uint8_t>(ColorRed(c));
+            row[at + 1] = static_cast<std::uint8_t>(ColorGreen(c));
+            row[at + 2] = static_cast<std::uint8_t>(ColorBlue(c));
+        }
+        ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+    }
+    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace bench

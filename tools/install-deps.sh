@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev
   libpng-dev zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libopenjp2-tools
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev time
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation
 )

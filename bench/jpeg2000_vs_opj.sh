@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# JPEG 2000 loads against OpenJPEG's own decoder program, on two 8000 by 6000 RGB codestreams
+# made by OpenJPEG's encoder program from the benchmarks' photo: one with opj_compress's
+# defaults (lossless) and one at `-r 20` (the files of bench_load.cpp's Opj benchmarks).
+# Alternately, RUNS times each:
+#   - opj_decompress at N threads, its own decode time ("decode time: ... ms"), and for the
+#     lossless file the same at `-r R` as well;
+#   - Mosswick's whole load of the file: mosswick-convert FILE OUT.png 203, its wall time
+#     (which includes the conversion and the saving of a 512 by 383 picture, a few ms).
+# N is the processors both programs may run on (nproc): opj_decompress is given N threads, and
+# Mosswick's reader takes what it takes of them.
+# Prints the medians, the ratios Mosswick / opj_decompress, and with GNU time (Debian's `time`)
+# the peak resident memory of each run's largest process: for Mosswick its reader's.
+#
+#   bench/jpeg2000_vs_opj.sh [--runs RUNS] [--reduce R] [BUILD_DIR] [LOSSLESS.j2k RATIO20.j2k]
+#
+# RUNS: 5. R: 1 (the scale at which Mosswick's reader decodes each file is printed as well).
+# BUILD_DIR: build; its mosswick-convert and mosswick-read-jpeg2000 are timed, and its
+# mosswick_bench_photo writes the photo when the two codestreams are not given.
+set -euo pipefail
+
+usage() {
+  echo "usage: $0 [--runs RUNS] [--reduce R] [BUILD_DIR] [LOSSLESS.j2k RATIO20.j2k]" >&2
+  exit 2
+}
+number() { [[ $1 =~ ^[0-9]+$ ]]; }
+
+runs=5
+reduce=1
+positional=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --runs)
+      if [ $# -lt 2 ] || ! number "$2" || [ "$2" -lt 1 ]; then usage; fi
+      runs=$2
+      shift 2
+      ;;
+    --reduce)
+      if [ $# -lt 2 ] || ! number "$2"; then usage; fi
+      reduce=$2
+      shift 2
+      ;;
+    -h | --help) usage ;;
+    -*) usage ;;
+    *) positional+=("$1"); shift ;;
+  esac
+done
+case ${#positional[@]} in
+  0) build=build; given=() ;;
+  1) build=${positional[0]}; given=() ;;
+  3) build=${positional[0]}; given=("${positional[@]:1}") ;;
+  *) usage ;;
+esac
+
+missing=()
+command -v opj_decompress >/dev/null || missing+=("opj_decompress (libopenjp2-tools)")
+[ -x "$build/mosswick-convert" ] || missing+=("$build/mosswick-convert")
+[ -x "$build/mosswick-read-jpeg2000" ] || missing+=("$build/mosswick-read-jpeg2000")
+if [ ${#given[@]} -eq 0 ]; then
+  command -v opj_compress >/dev/null || missing+=("opj_compress (libopenjp2-tools)")
+  [ -x "$build/mosswick_bench_photo" ] || missing+=("$build/mosswick_bench_photo")
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "JPEG 2000 comparison skipped; missing: ${missing[*]}"
+  exit 0
+fi
+for f in "${given[@]}"; do
+  if [ ! -f "$f" ] || [ ! -r "$f" ]; then
+    echo "$0: $f cannot be read" >&2
+    exit 2
+  fi
+done
+# GNU time gives the peak memory; without it the memory columns are left out.
+gnu_time=
+if [ -x /usr/bin/time ] && /usr/bin/time -f %M -o /dev/null true 2>/dev/null; then gnu_time=/usr/bin/time; fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+threads=$(nproc)
+
+# ---- the codestreams ---------------------------------------------------------------------------
+if [ ${#given[@]} -eq 0 ]; then
+  files=("$work/opj-lossless.j2k" "$work/opj-ratio20.j2k")
+  echo "making the codestreams: the photo at 8000 by 6000, then opj_compress on it twice"
+  "$build/mosswick_bench_photo" 8000 6000 "$work/photo.ppm"
+  # -threads came to opj_compress in OpenJPEG 2.5: passed only where its help names it.
+  encoder_threads=()
+  help=$(opj_compress -h 2>&1 || true)
+  if [[ $help == *-threads* ]]; then encoder_threads=(-threads ALL_CPUS); fi
+  opj_compress -i "$work/photo.ppm" -o "${files[0]}" "${encoder_threads[@]}" >"$work/opj_compress.txt" 2>&1 ||
+    { cat "$work/opj_compress.txt" >&2; echo "$0: opj_compress failed" >&2; exit 1; }
+  opj_compress -i "$work/photo.ppm" -o "${files[1]}" -r 20 "${encoder_threads[@]}" >"$work/opj_compress.txt" 2>&1 ||
+    { cat "$work/opj_compress.txt" >&2; echo "$0: opj_compress -r 20 failed" >&2; exit 1; }
+  rm -f "$work/photo.ppm"
+else
+  files=("${given[@]}")
+fi
+
+# The size a raw codestream states (its SIZ segment: Xsiz, Ysiz, XOsiz, YOsiz after the
+# marker's length and capabilities), as "WIDTH HEIGHT"; nothing for a file that is not one.
+codestream_size() {
+  local b
+  # shellcheck disable=SC2207
+  b=($(od -An -v -tu1 -N24 -- "$1"))
+  [ ${#b[@]} -eq 24 ] && [ "${b[0]}" -eq 255 ] && [ "${b[1]}" -eq 79 ] && [ "${b[2]}" -eq 255 ] &&
+    [ "${b[3]}" -eq 81 ] || return 0
+  local v=() i
+  for i in 8 12 16 20; do
+    v+=($(((b[i] << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3])))
+  done
+  echo "$((v[0] - v[2])) $((v[1] - v[3]))"
+}
+
+# The scale at which Mosswick's reader decodes a file: mosswick-convert is run once (not
+# counted: it warms the file cache for the timed runs) from a folder of its own, beside a
+# reader that is the build's reader wrapped; the wrapper notes the size of the shared memory
+# that the reader sized for the picture (4 bytes a pixel).
+mkdir "$work/probe"
+cp "$build/mosswick-convert" "$work/probe/"
+# shellcheck disable=SC2016
+{
+  echo '#!/usr/bin/env bash'
+  printf '%q "$@"\n' "$(cd "$build" && pwd)/mosswick-read-jpeg2000"
+  echo 'status=$?'
+  printf 'stat -L -c %%s /proc/$$/fd/4 >%q\n' "$work/probe/picture-bytes"
+  echo 'exit $status'
+} >"$work/probe/mosswick-read-jpeg2000"
+chmod +x "$work/probe/mosswick-read-jpeg2000"
+# The picture the reader sized for `file`: its reduction and size, or its pixels.
+reader_scale() {
+  local file=$1 width='' height='' bytes r w h
+  rm -f "$work/probe/picture-bytes"
+  "$work/probe/mosswick-convert" "$file" "$work/probe/out.png" 203 >/dev/null 2>&1 || true
+  [ -s "$work/probe/picture-bytes" ] || { echo "none"; return; }
+  bytes=$(<"$work/probe/picture-bytes")
+  read -r width height < <(codestream_size "$file") || true
+  if [ -n "$width" ]; then
+    for r in $(seq 0 31); do
+      w=$(((width + (1 << r) - 1) >> r))
+      h=$(((height + (1 << r) - 1) >> r))
+      if [ $((w * h * 4)) -eq "$bytes" ]; then echo "reduction $r, ${w}x${h}"; return; fi
+    done
+  fi
+  echo "$((bytes / 4)) pixels"
+}
+
+# ---- the runs ----------------------------------------------------------------------------------
+# The median of the numbers on standard input.
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
+now_ns() { date +%s%N; }
+# Runs a command under GNU time when there is one, its peak resident memory (KiB) to $work/peak.
+measured() {
+  if [ -n "$gnu_time" ]; then "$gnu_time" -f %M -o "$work/peak" "$@"; else "$@"; fi
+}
+peak_kib() { if [ -n "$gnu_time" ]; then tail -n 1 "$work/peak"; else echo 0; fi; }
+
+# opj_decompress's decode time (ms) for one run, appended to $1.txt; its peak to $1.peak.
+time_opj() {
+  local name=$1 file=$2 output
+  shift 2
+  output=$(measured opj_decompress -i "$file" -o "$work/out.raw" -threads "$threads" "$@" 2>&1) ||
+    { echo "$output" >&2; echo "$0: opj_decompress failed on $file" >&2; exit 1; }
+  rm -f "$work/out.raw"
+  [[ $output =~ decode\ time:\ ([0-9.]+)\ ms ]] ||
+    { echo "$output" >&2; echo "$0: opj_decompress printed no decode time" >&2; exit 1; }
+  echo "${BASH_REMATCH[1]}" >>"$work/$name.txt"
+  peak_kib >>"$work/$name.peak"
+}
+
+# Mosswick's whole load (ms) for one run, appended to $1.txt; its peak to $1.peak, and what it
+# said when it refused the file to $1.refused.
+time_mosswick() {
+  local name=$1 file=$2 start end status=0
+  start=$(now_ns)
+  measured "$build/mosswick-convert" "$file" "$work/out.png" 203 >/dev/null 2>"$work/convert.txt" || status=$?
+  end=$(now_ns)
+  rm -f "$work/out.png"
+  echo $(((end - start) / 1000000)) >>"$work/$name.txt"
+  peak_kib >>"$work/$name.peak"
+  if [ "$status" -ne 0 ]; then tail -n 1 "$work/convert.txt" >"$work/$name.refused"; fi
+}
+
+scales=()
+for i in "${!files[@]}"; do scales+=("$(reader_scale "${files[$i]}")"); done
+
+echo "timing: $runs runs each, alternately; opj_decompress at $threads threads (nproc); -r $reduce on the lossless file"
+for _ in $(seq "$runs"); do
+  for i in "${!files[@]}"; do
+    time_opj "opj$i" "${files[$i]}"
+    if [ "$i" -eq 0 ]; then time_opj "opjr$i" "${files[$i]}" -r "$reduce"; fi
+    time_mosswick "moss$i" "${files[$i]}"
+  done
+done
+
+# ---- the table ---------------------------------------------------------------------------------
+echo
+for i in "${!files[@]}"; do
+  width='' height=''
+  read -r width height < <(codestream_size "${files[$i]}") || true
+  echo "$(basename -- "${files[$i]}"): $(($(stat -L -c %s -- "${files[$i]}") / 1024)) KiB," \
+    "${width:-?}x${height:-?}; the picture Mosswick's reader sized for it: ${scales[$i]}"
+done
+echo
+format='%-22s %-8s %7s %12s %12s %7s'
+header=(file opj_args threads "opj ms" "Mosswick ms" ratio)
+if [ -n "$gnu_time" ]; then
+  format+=' %12s %17s'
+  header+=("opj peak MiB" "Mosswick peak MiB")
+fi
+format+='\n'
+# shellcheck disable=SC2059
+printf "$format" "${header[@]}"
+row() {
+  local file=$1 args=$2 opj=$3 moss=$4 m o
+  m=$(median <"$work/$moss.txt")
+  o=$(median <"$work/$opj.txt")
+  local cells=("$file" "$args" "$threads" "$o" "$m$([ -f "$work/$moss.refused" ] && echo '*')" "$(ratio "$m" "$o")")
+  if [ -n "$gnu_time" ]; then cells+=("$(mib "$(median <"$work/$opj.peak")")" "$(mib "$(median <"$work/$moss.peak")")"); fi
+  # shellcheck disable=SC2059
+  printf "$format" "${cells[@]}"
+}
+for i in "${!files[@]}"; do
+  name=$(basename -- "${files[$i]}")
+  row "$name" "-" "opj$i" "moss$i"
+  if [ "$i" -eq 0 ]; then row "$name" "-r $reduce" "opjr$i" "moss$i"; fi
+done
+echo
+echo "medians of $runs; opj ms: opj_decompress's own decode time; Mosswick ms: mosswick-convert's wall time"
+for i in "${!files[@]}"; do
+  if [ -f "$work/moss$i.refused" ]; then
+    echo "* Mosswick refused $(basename -- "${files[$i]}") (time to the refusal): $(<"$work/moss$i.refused")"
+  fi
+done
+exit 0
