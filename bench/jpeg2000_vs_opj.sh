@@ -14,9 +14,10 @@
 #
 #   bench/jpeg2000_vs_opj.sh [--runs RUNS] [--reduce R] [BUILD_DIR] [LOSSLESS.j2k RATIO20.j2k]
 #
-# RUNS: 5. R: 1 (the scale at which Mosswick's reader decodes each file is printed as well).
-# BUILD_DIR: build; its mosswick-convert and mosswick-read-jpeg2000 are timed, and its
-# mosswick_bench_photo writes the photo when the two codestreams are not given.
+# RUNS: 5. R: the scale at which Mosswick reads the lossless file (mosswick_bench_scale tells),
+# printed with the table. BUILD_DIR: build; its mosswick-convert and mosswick-read-jpeg2000
+# are timed, and its mosswick_bench_photo writes the photo when the two codestreams are not
+# given.
 set -euo pipefail
 
 usage() {
@@ -26,7 +27,7 @@ usage() {
 number() { [[ $1 =~ ^[0-9]+$ ]]; }
 
 runs=5
-reduce=1
+reduce=
 positional=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -56,6 +57,7 @@ missing=()
 command -v opj_decompress >/dev/null || missing+=("opj_decompress (libopenjp2-tools)")
 [ -x "$build/mosswick-convert" ] || missing+=("$build/mosswick-convert")
 [ -x "$build/mosswick-read-jpeg2000" ] || missing+=("$build/mosswick-read-jpeg2000")
+[ -x "$build/mosswick_bench_scale" ] || missing+=("$build/mosswick_bench_scale")
 if [ ${#given[@]} -eq 0 ]; then
   command -v opj_compress >/dev/null || missing+=("opj_compress (libopenjp2-tools)")
   [ -x "$build/mosswick_bench_photo" ] || missing+=("$build/mosswick_bench_photo")
@@ -111,37 +113,18 @@ codestream_size() {
   echo "$((v[0] - v[2])) $((v[1] - v[3]))"
 }
 
-# The scale at which Mosswick's reader decodes a file: mosswick-convert is run once (not
-# counted: it warms the file cache for the timed runs) from a folder of its own, beside a
-# reader that is the build's reader wrapped; the wrapper notes the size of the shared memory
-# that the reader sized for the picture (4 bytes a pixel).
-mkdir "$work/probe"
-cp "$build/mosswick-convert" "$work/probe/"
-# shellcheck disable=SC2016
-{
-  echo '#!/usr/bin/env bash'
-  printf '%q "$@"\n' "$(cd "$build" && pwd)/mosswick-read-jpeg2000"
-  echo 'status=$?'
-  printf 'stat -L -c %%s /proc/$$/fd/4 >%q\n' "$work/probe/picture-bytes"
-  echo 'exit $status'
-} >"$work/probe/mosswick-read-jpeg2000"
-chmod +x "$work/probe/mosswick-read-jpeg2000"
-# The picture the reader sized for `file`: its reduction and size, or its pixels.
-reader_scale() {
-  local file=$1 width='' height='' bytes r w h
-  rm -f "$work/probe/picture-bytes"
-  "$work/probe/mosswick-convert" "$file" "$work/probe/out.png" 203 >/dev/null 2>&1 || true
-  [ -s "$work/probe/picture-bytes" ] || { echo "none"; return; }
-  bytes=$(<"$work/probe/picture-bytes")
-  read -r width height < <(codestream_size "$file") || true
-  if [ -n "$width" ]; then
-    for r in $(seq 0 31); do
-      w=$(((width + (1 << r) - 1) >> r))
-      h=$(((height + (1 << r) - 1) >> r))
-      if [ $((w * h * 4)) -eq "$bytes" ]; then echo "reduction $r, ${w}x${h}"; return; fi
-    done
-  fi
-  echo "$((bytes / 4)) pixels"
+# The scale at which Mosswick reads a file, from mosswick_bench_scale, which reads it whole as
+# the program does (run once, not counted: it warms the file cache for the timed runs): "R" for
+# a file read R levels down, or nothing when it is not read.
+reader_reduction() {
+  local width height fileWidth fileHeight r
+  read -r width height fileWidth fileHeight < <("$build/mosswick_bench_scale" "$1" 2>/dev/null) || return 0
+  for r in $(seq 0 31); do
+    if [ $(((fileWidth + (1 << r) - 1) >> r)) -eq "$width" ] && [ $(((fileHeight + (1 << r) - 1) >> r)) -eq "$height" ]; then
+      echo "$r"
+      return
+    fi
+  done
 }
 
 # ---- the runs ----------------------------------------------------------------------------------
@@ -183,7 +166,9 @@ time_mosswick() {
 }
 
 scales=()
-for i in "${!files[@]}"; do scales+=("$(reader_scale "${files[$i]}")"); done
+for i in "${!files[@]}"; do scales+=("$(reader_reduction "${files[$i]}")"); done
+# opj_decompress -r on the lossless file: at the scale Mosswick reads it, unless one is given.
+if [ -z "$reduce" ]; then reduce=${scales[0]:-1}; fi
 
 echo "timing: $runs runs each, alternately; opj_decompress at $threads threads (nproc); -r $reduce on the lossless file"
 for _ in $(seq "$runs"); do
@@ -200,7 +185,7 @@ for i in "${!files[@]}"; do
   width='' height=''
   read -r width height < <(codestream_size "${files[$i]}") || true
   echo "$(basename -- "${files[$i]}"): $(($(stat -L -c %s -- "${files[$i]}") / 1024)) KiB," \
-    "${width:-?}x${height:-?}; the picture Mosswick's reader sized for it: ${scales[$i]}"
+    "${width:-?}x${height:-?}; Mosswick reads it $([ -n "${scales[$i]}" ] && echo "${scales[$i]} levels down" || echo "not at all")"
 done
 echo
 format='%-22s %-8s %7s %12s %12s %7s'
