@@ -16,6 +16,7 @@
 #include <new>
 #include <vector>
 
+#include "pictures/jpeg2000_pixels.h"
 #include "pictures/jpeg2000_reader.h"
 #include "pictures/picture_codecs.h"
 
@@ -319,125 +320,6 @@ bool PlanJpeg2000(const Jp2Layout& layout, std::int64_t budget, Jp2Plan& plan) {
     return false;
 }
 
-// ---- OpenJPEG's planes to our picture ----------------------------------------------------------
-
-// A sample of `precision` bits at 8 bits: signed samples moved up by half their range, then
-// more bits cut off, or fewer stretched to the whole range with rounding.
-std::uint32_t EightBits(std::int64_t v, int precision, bool isSigned) {
-    if (isSigned) v += std::int64_t{1} << (precision - 1);
-    const std::int64_t top = (std::int64_t{1} << precision) - 1;
-    v = std::clamp<std::int64_t>(v, 0, top);
-    if (precision > 8) return static_cast<std::uint32_t>(v >> (precision - 8));
-    if (precision < 8) return static_cast<std::uint32_t>((v * 255 + top / 2) / top);
-    return static_cast<std::uint32_t>(v);
-}
-
-// Where a component's samples lie under the picture. The picture is on the reference grid
-// reduced by `reduce` resolution levels, from `gridX0`, `gridY0`; a subsampled component's
-// sample covers dx by dy pixels of that grid (its cell), its first at `OriginX`, `OriginY` of
-// its own grid. A pixel takes the sample whose cell covers it; where the picture starts
-// inside a cell whose sample lies before it, or ends past the plane, the nearest sample of
-// the plane.
-struct ComponentPlane {
-    const opj_image_comp_t* Comp = nullptr;
-    std::int64_t GridX0 = 0, GridY0 = 0;
-    std::int64_t OriginX = 0, OriginY = 0;
-
-    ComponentPlane(const opj_image_comp_t& comp, const Jp2Layout& layout, int reduce)
-        : Comp(&comp),
-          GridX0(CeilShift(layout.X0, reduce)),
-          GridY0(CeilShift(layout.Y0, reduce)),
-          OriginX(CeilShift(CeilDiv(layout.X0, comp.dx), reduce)),
-          OriginY(CeilShift(CeilDiv(layout.Y0, comp.dy), reduce)) {}
-
-    bool Empty() const { return Comp->w == 0 || Comp->h == 0; }
-    // The raw sample under picture pixel (x, y); the plane is not empty.
-    std::int64_t At(std::int64_t x, std::int64_t y) const {
-        const std::int64_t cx = std::clamp<std::int64_t>((GridX0 + x) / Comp->dx - OriginX, 0, Comp->w - 1);
-        const std::int64_t cy = std::clamp<std::int64_t>((GridY0 + y) / Comp->dy - OriginY, 0, Comp->h - 1);
-        return Comp->data[static_cast<std::size_t>(cy) * Comp->w + static_cast<std::size_t>(cx)];
-    }
-    // The same at 8 bits; a component without samples in the picture reads 0.
-    std::uint32_t EightBitsAt(std::int64_t x, std::int64_t y) const {
-        return EightBits(Empty() ? 0 : At(x, y), static_cast<int>(Comp->prec), Comp->sgnd != 0);
-    }
-};
-
-// ---- Y, Cb, Cr with subsampled chroma ------------------------------------------------------------
-//
-// Three components, the first (Y) at full resolution and the second and third (Cb, Cr)
-// subsampled alike (4:2:2, 4:2:0, 4:1:1, 4:1:0, any factors), are the Y'CbCr of video and
-// cameras. They become red, green and blue through the sYCC matrix as OpenJPEG's
-// command-line decoder (opj_decompress) computes it, to the last bit: its own rounding, in
-// float and double. Each pixel takes the chroma sample whose cell covers it (ComponentPlane),
-// so no pixel is without chroma, whatever the picture's origin and size; at even origins this
-// is opj_decompress's own pairing for 4:2:2 and 4:2:0. Chroma planes without a sample in the
-// picture give no colour (Cb and Cr at the middle of their range).
-
-bool IsSubsampledYcc(const opj_image_t& image, std::size_t components) {
-    if (components != 3 || image.numcomps != 3) return false;
-    const opj_image_comp_t* c = image.comps;
-    return c[0].dx == 1 && c[0].dy == 1 && c[1].dx == c[2].dx && c[1].dy == c[2].dy && (c[1].dx > 1 || c[1].dy > 1);
-}
-
-// opj_decompress's sycc_to_rgb: Cb and Cr centred on half the range, the matrix in its own
-// float and double arithmetic, each result truncated and clamped to the precision's range.
-void YccToRgb(std::int64_t offset, std::int64_t top, std::int64_t y, std::int64_t cb, std::int64_t cr,
-              std::int64_t rgb[3]) {
-    cb -= offset;
-    cr -= offset;
-    const double fcb = static_cast<double>(static_cast<float>(cb));
-    const double fcr = static_cast<double>(static_cast<float>(cr));
-    rgb[0] = y + static_cast<std::int64_t>(static_cast<int>(1.402 * fcr));
-    rgb[1] = y - static_cast<std::int64_t>(static_cast<int>(0.344 * fcb + 0.714 * fcr));
-    rgb[2] = y + static_cast<std::int64_t>(static_cast<int>(1.772 * fcb));
-    for (int i = 0; i < 3; ++i) rgb[i] = std::clamp<std::int64_t>(rgb[i], 0, top);
-}
-
-// The decoded image to pixels: grey (with or without alpha) or the first three components as
-// red, green and blue, or Y, Cb, Cr made red, green and blue. False when OpenJPEG's image
-// lacks the samples it should hold.
-bool DrawPicture(const opj_image_t& image, const Jp2Layout& layout, int reduce, std::uint32_t* pixels,
-                 std::int64_t width, std::int64_t height) {
-    const OPJ_UINT32 colours = image.numcomps >= 3 ? 3 : 1;
-    if (image.numcomps < 1 || image.comps == nullptr) return false;
-    for (OPJ_UINT32 c = 0; c < colours; ++c) {
-        const opj_image_comp_t& comp = image.comps[c];
-        const bool empty = comp.w == 0 || comp.h == 0;
-        if ((!empty && !comp.data) || comp.dx < 1 || comp.dy < 1 || comp.prec < 1 || comp.prec > 31) return false;
-    }
-    if (IsSubsampledYcc(image, layout.Components.size())) {
-        const ComponentPlane luma(image.comps[0], layout, reduce);
-        const ComponentPlane cb(image.comps[1], layout, reduce);
-        const ComponentPlane cr(image.comps[2], layout, reduce);
-        if (luma.Empty()) return false;
-        const int precision = static_cast<int>(image.comps[0].prec);
-        const bool isSigned = image.comps[0].sgnd != 0;
-        const std::int64_t offset = std::int64_t{1} << (precision - 1);
-        const std::int64_t top = (std::int64_t{1} << precision) - 1;
-        const bool chroma = !cb.Empty() && !cr.Empty();
-        for (std::int64_t y = 0; y < height; ++y) {
-            for (std::int64_t x = 0; x < width; ++x) {
-                std::int64_t rgb[3];
-                YccToRgb(offset, top, luma.At(x, y), chroma ? cb.At(x, y) : offset, chroma ? cr.At(x, y) : offset, rgb);
-                pixels[y * width + x] = PackColor(EightBits(rgb[0], precision, isSigned),
-                                                  EightBits(rgb[1], precision, isSigned),
-                                                  EightBits(rgb[2], precision, isSigned));
-            }
-        }
-        return true;
-    }
-    const ComponentPlane red(image.comps[0], layout, reduce);
-    const ComponentPlane green(image.comps[colours == 3 ? 1 : 0], layout, reduce);
-    const ComponentPlane blue(image.comps[colours == 3 ? 2 : 0], layout, reduce);
-    for (std::int64_t y = 0; y < height; ++y) {
-        for (std::int64_t x = 0; x < width; ++x) {
-            pixels[y * width + x] = PackColor(red.EightBitsAt(x, y), green.EightBitsAt(x, y), blue.EightBitsAt(x, y));
-        }
-    }
-    return true;
-}
-
 // The signature box that starts a boxed JPEG 2000 file (.jp2).
 constexpr std::uint8_t kJp2Signature[12] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
 
@@ -461,10 +343,9 @@ public:
     bool Prepare(std::int64_t width, std::int64_t height, std::int64_t, std::int64_t, std::string& error) override {
         return AllocatePicture(picture_, width, height, error);
     }
-    bool Take(const Planes& planes, std::string& error) override {
-        if (planes.Draw(picture_.Pixels.data())) return true;
-        error = kDamaged;
-        return false;
+    bool Take(const Planes& planes, std::string&) override {
+        planes.Draw(0, planes.Height, picture_.Pixels.data());
+        return true;
     }
     void Release() override { picture_ = Picture{}; }
 
@@ -489,16 +370,18 @@ bool SetThreads(opj_codec_t* codec, int threads) {
 class OpenJpegPlanes final : public Planes {
 public:
     OpenJpegPlanes(const opj_image_t& image, const Jp2Layout& layout, int reduce, std::int64_t width,
-                   std::int64_t height)
-        : Planes(width, height), image_(image), layout_(layout), reduce_(reduce) {}
-    bool Draw(std::uint32_t* pixels) const override {
-        return DrawPicture(image_, layout_, reduce_, pixels, Width, Height);
+                   std::int64_t height, int threads)
+        : Planes(width, height), image_(image), layout_(layout), reduce_(reduce), threads_(threads) {}
+    void Draw(std::int64_t firstRow, std::int64_t rows, std::uint32_t* out) const override {
+        (void)threads_;
+        DrawRows(image_, layout_.Components.size(), layout_.X0, layout_.Y0, reduce_, Width, firstRow, rows, out);
     }
 
 private:
     const opj_image_t& image_;
     const Jp2Layout& layout_;
     int reduce_;
+    int threads_;
 };
 
 // One decoding at `reduce` levels down into `target`; `outOfMemory` says whether it failed for
@@ -549,7 +432,9 @@ bool DecodeAt(ByteSource& source, const Jp2Layout& layout, const Jp2Plan& plan, 
                 outOfMemory = error == kOutOfMemory;
             } else if (!opj_decode(codec, stream, image) || !opj_end_decompress(codec, stream)) {
                 error = outOfMemory ? kOutOfMemory : kDamaged;
-            } else if (target.Take(OpenJpegPlanes(*image, layout, reduce, width, height), error)) {
+            } else if (!CanDraw(*image)) {
+                error = kDamaged;
+            } else if (target.Take(OpenJpegPlanes(*image, layout, reduce, width, height, threads), error)) {
                 decoded.Width = width;
                 decoded.Height = height;
                 decoded.FileWidth = reduce > 0 ? fileWidth : 0;

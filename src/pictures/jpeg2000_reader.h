@@ -10,14 +10,14 @@
 
 namespace picture_codecs::jpeg2000 {
 
-// The decoded codestream at the scale it was read, drawn as our picture.
+// The decoded codestream at the scale it was read, drawn as our picture of Width by Height.
 class Planes {
 public:
     Planes(std::int64_t width, std::int64_t height) : Width(width), Height(height) {}
     virtual ~Planes() = default;
-    // The whole picture, Width * Height pixels; false when OpenJPEG's image lacks the samples
-    // it should hold.
-    [[nodiscard]] virtual bool Draw(std::uint32_t* pixels) const = 0;
+    // Rows [firstRow, firstRow + rows) into `out` (rows * Width pixels), on the decoding's
+    // threads where that pays.
+    virtual void Draw(std::int64_t firstRow, std::int64_t rows, std::uint32_t* out) const = 0;
     const std::int64_t Width, Height;
 };
 

@@ -118,10 +118,9 @@ public:
         map_ = map;
         return true;
     }
-    bool Take(const jpeg2000::Planes& planes, std::string& error) override {
-        if (planes.Draw(static_cast<std::uint32_t*>(map_))) return true;
-        error = kDamaged;
-        return false;
+    bool Take(const jpeg2000::Planes& planes, std::string&) override {
+        planes.Draw(0, planes.Height, static_cast<std::uint32_t*>(map_));
+        return true;
     }
     void Release() override {
         Unmap();
