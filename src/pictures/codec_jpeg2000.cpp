@@ -327,6 +327,16 @@ bool IsCodestream(const std::uint8_t* data, std::size_t size) {
     return size >= 4 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51;
 }
 
+// The size of the picture that a codestream's SIZ segment states (Xsiz - XOsiz by Ysiz -
+// YOsiz), unchecked; 0 by 0 when it cannot be read or is below nothing.
+PictureSize StatedSize(ByteSource& source) {
+    std::uint8_t siz[24] = {};  // SOC, SIZ's marker, Lsiz and Rsiz, then Xsiz, Ysiz, XOsiz, YOsiz
+    if (source.ReadAt(0, siz, sizeof siz) != sizeof siz) return {};
+    const std::int64_t width = std::int64_t{Be32(siz + 8)} - Be32(siz + 16);
+    const std::int64_t height = std::int64_t{Be32(siz + 12)} - Be32(siz + 20);
+    return width > 0 && height > 0 ? PictureSize{width, height} : PictureSize{};
+}
+
 // The refusal of a source that is no codestream: a boxed file, or not JPEG 2000 at all.
 bool RefuseOtherThanCodestream(ByteSource& source, std::string& error) {
     std::uint8_t head[sizeof kJp2Signature] = {};
@@ -492,7 +502,10 @@ bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memor
     // The plan is a first choice: where the limit refuses it for want of memory, the next scale.
     for (int reduce = plan.Reduce;; ++reduce) {
         bool outOfMemory = false;
-        if (DecodeAt(source, layout, plan, reduce, target, decoded, error, threads, outOfMemory)) return true;
+        const bool ok = DecodeAt(source, layout, plan, reduce, target, decoded, error, threads, outOfMemory);
+        // A decoding that went through with an allocation failed on the way is not trusted:
+        // OpenJPEG does not report every one of its failures.
+        if (ok && (watch == nullptr || !watch->Failed())) return true;
         outOfMemory = outOfMemory || (watch != nullptr && watch->Failed());
         if (!outOfMemory || reduce >= layout.FewestLevels || source.Failed() ||
             PlannedBytes(layout, plan, reduce) <= memoryBudget / kRetryShareDivisor) {
@@ -574,7 +587,16 @@ bool ReadJpeg2000(ByteSource& source, RowSink& sink, std::string& error, std::in
     if (source.Descriptor() >= 0) {
         // A boxed file is named here, before a reader process is started for it.
         if (jpeg2000::RefuseOtherThanCodestream(source, error)) return false;
-        return ReadJpeg2000File(source.Descriptor(), Jpeg2000ReaderProgram(), sink, error, maxPixels);
+        // A sink that resizes the picture has it resized by the reader program, which then
+        // hands over only the resized picture.
+        PictureSize fitted{};
+        const PictureSize file = jpeg2000::StatedSize(source);
+        if (PictureSizeWithin(file.Width, file.Height, maxPixels)) {
+            const PictureSize wanted = sink.SizeFor(file);
+            if (wanted != file && PictureSizeWithin(wanted.Width, wanted.Height)) fitted = wanted;
+        }
+        return ReadJpeg2000File(source.Descriptor(), Jpeg2000ReaderProgram(), sink, error, maxPixels,
+                                kDecodeMemoryBudget, fitted);
     }
     Picture picture;
     return DecodeHere(source, maxPixels, kDecodeMemoryBudget, picture, error) && FeedPicture(picture, sink, error);

@@ -62,7 +62,7 @@ constexpr const char* kReaderEnvironment[] = {"GLIBC_TUNABLES=glibc.malloc.huget
 
 // Starts `program` with the three descriptors at their places; its id, or -1.
 pid_t StartReader(const std::string& program, int file, int picture, int record, std::int64_t maxPixels,
-                  std::int64_t budget) {
+                  std::int64_t budget, PictureSize fitted) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     if (posix_spawn_file_actions_init(&actions) != 0) return -1;
@@ -90,8 +90,12 @@ pid_t StartReader(const std::string& program, int file, int picture, int record,
     const std::string pixels = std::to_string(maxPixels);
     const std::string bytes = std::to_string(budget);
     const std::string parent = std::to_string(getpid());
-    char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(pixels.c_str()),
-                               const_cast<char*>(bytes.c_str()), const_cast<char*>(parent.c_str()), nullptr};
+    const std::string fittedWidth = std::to_string(fitted.Width);
+    const std::string fittedHeight = std::to_string(fitted.Height);
+    char* const arguments[] = {const_cast<char*>(program.c_str()),      const_cast<char*>(pixels.c_str()),
+                               const_cast<char*>(bytes.c_str()),        const_cast<char*>(parent.c_str()),
+                               const_cast<char*>(fittedWidth.c_str()), const_cast<char*>(fittedHeight.c_str()),
+                               nullptr};
     pid_t child = -1;
     if (ready && posix_spawn(&child, program.c_str(), &actions, &attributes, arguments,
                              const_cast<char* const*>(kReaderEnvironment)) != 0) {
@@ -187,7 +191,7 @@ const std::string& Jpeg2000ReaderProgram() {
 }
 
 bool ReadJpeg2000File(int fd, const std::string& program, RowSink& sink, std::string& error, std::int64_t maxPixels,
-                      std::int64_t memoryBudget) {
+                      std::int64_t memoryBudget, PictureSize fitted) {
     Descriptor picture(memfd_create("mosswick-jpeg2000-picture", MFD_CLOEXEC));
     int ends[2] = {-1, -1};
     if (picture.Get() < 0 || pipe2(ends, O_CLOEXEC) != 0) {
@@ -196,7 +200,7 @@ bool ReadJpeg2000File(int fd, const std::string& program, RowSink& sink, std::st
     }
     Descriptor recordIn(ends[0]);
     Descriptor recordOut(ends[1]);
-    const pid_t child = StartReader(program, fd, picture.Get(), recordOut.Get(), maxPixels, memoryBudget);
+    const pid_t child = StartReader(program, fd, picture.Get(), recordOut.Get(), maxPixels, memoryBudget, fitted);
     recordOut.Close();  // the pipe ends when the child does
     if (child < 0) {
         error = kJpeg2000ReaderMissing;

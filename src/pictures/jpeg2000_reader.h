@@ -56,8 +56,8 @@ struct Decoded {
 
 // The reader program's descriptors, set up by the process that starts it: the file (read
 // only), the shared memory for the picture (a memfd), and the write end of the pipe for the
-// record. Its arguments: the pixel limit, the memory budget and the id of the process that
-// started it, in decimal.
+// record. Its arguments, in decimal: the pixel limit, the memory budget, the id of the process
+// that started it, and the size to fit the picture to (0 and 0: none).
 inline constexpr int kFileDescriptor = 3;
 inline constexpr int kPictureDescriptor = 4;
 inline constexpr int kRecordDescriptor = 5;

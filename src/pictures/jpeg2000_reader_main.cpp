@@ -31,6 +31,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "pictures/jpeg2000_reader.h"
 #include "pictures/picture_codecs.h"
@@ -119,13 +120,14 @@ public:
         return true;
     }
     bool Take(const jpeg2000::Planes& planes, std::string&) override {
-        planes.Draw(0, planes.Height, static_cast<std::uint32_t*>(map_));
+        planes.Draw(0, planes.Height, Pixels());
         return true;
     }
     void Release() override {
         Unmap();
         (void)ftruncate(kFd, 0);
     }
+    std::uint32_t* Pixels() const { return static_cast<std::uint32_t*>(map_); }
 
 private:
     static constexpr int kFd = jpeg2000::kPictureDescriptor;
@@ -135,6 +137,90 @@ private:
     }
     void* map_ = nullptr;
     std::size_t bytes_ = 0;
+};
+
+// The picture resized here to the size the program fits it to, as its SmoothResizer would
+// (the same class: the same pixels), and only that put in the memfd: the picture at its own
+// size is drawn a band of rows at a time into the resizer and never held whole.
+//
+// The whole picture's address space is held all the same, what the resizing does not take of
+// it, untouched (so it costs no memory): the limit then refuses what it would refuse for the
+// whole picture, and a file is read at the same scale whether it is fitted here or read whole.
+class FittedTarget final : public jpeg2000::PixelTarget {
+public:
+    explicit FittedTarget(PictureSize fitted)
+        : fitted_(fitted), resizer_([fitted](PictureSize) { return fitted; }) {}
+    ~FittedTarget() override { Unhold(); }
+    bool Prepare(std::int64_t width, std::int64_t height, std::int64_t fileWidth, std::int64_t fileHeight,
+                 std::string& error) override {
+        Release();
+        // The resizing's memory: its work, a band and the fitted picture. Where that is more
+        // than the whole picture (a fit that makes it little smaller, or larger), the picture
+        // is handed over whole and the program fits it.
+        const std::size_t whole = static_cast<std::size_t>(width * height) * 4;
+        const std::size_t band = static_cast<std::size_t>(std::min(height, kBandRows) * width);
+        const std::size_t taken = SmoothResizer::WorkBytes({width, height}, fitted_) + band * 4 +
+                                  static_cast<std::size_t>(fitted_.Width * fitted_.Height) * 4;
+        resizes_ = taken < whole;
+        if (!resizes_) return shared_.Prepare(width, height, fileWidth, fileHeight, error);
+        resizer_.DeclareFileSize(fileWidth, fileHeight);
+        try {
+            band_.resize(band);
+        } catch (const std::bad_alloc&) {
+            error = kOutOfMemory;
+            return false;
+        }
+        if (!resizer_.Begin(width, height, error) || !shared_.Prepare(fitted_.Width, fitted_.Height, 0, 0, error)) {
+            return false;
+        }
+        held_ = whole - taken;
+        void* held = mmap(nullptr, held_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (held == MAP_FAILED) {
+            error = kOutOfMemory;
+            return false;
+        }
+        hold_ = held;
+        return true;
+    }
+    bool Take(const jpeg2000::Planes& planes, std::string& error) override {
+        if (!resizes_) return shared_.Take(planes, error);
+        const auto width = static_cast<std::size_t>(planes.Width);
+        for (std::int64_t first = 0; first < planes.Height; first += kBandRows) {
+            const std::int64_t rows = std::min(kBandRows, planes.Height - first);
+            planes.Draw(first, rows, band_.data());
+            for (std::int64_t r = 0; r < rows; ++r) resizer_.Take(band_.data() + static_cast<std::size_t>(r) * width, width);
+        }
+        const Picture picture = resizer_.Finish();
+        if (picture.Width != fitted_.Width || picture.Height != fitted_.Height) {
+            error = kOutOfMemory;  // the resizer could not keep its rows
+            return false;
+        }
+        std::memcpy(shared_.Pixels(), picture.Pixels.data(), picture.Pixels.size() * sizeof(std::uint32_t));
+        return true;
+    }
+    void Release() override {
+        Unhold();
+        band_ = {};
+        shared_.Release();
+    }
+    // Whether the picture handed over is the fitted one (else the one decoded).
+    bool Resizes() const { return resizes_; }
+
+private:
+    void Unhold() {
+        if (hold_ != nullptr) munmap(hold_, held_);
+        hold_ = nullptr;
+    }
+
+    // A band of 64 rows: a few MB of the widest picture, and enough rows for each thread.
+    static constexpr std::int64_t kBandRows = 64;
+    PictureSize fitted_;
+    bool resizes_ = false;
+    SmoothResizer resizer_;
+    SharedTarget shared_;
+    std::vector<std::uint32_t> band_;
+    void* hold_ = nullptr;
+    std::size_t held_ = 0;
 };
 
 #ifndef MOSSWICK_READER_WITHOUT_LIMIT
@@ -187,11 +273,17 @@ bool TieToParent(long parent) {
 // and the share that does not spread (the reading of the packets, the copies) is left.
 constexpr int kMaxThreads = 8;
 
-int DecodingThreads() {
+// A thread for each 32 MiB of the budget at most: under a small budget the threads' stacks and
+// buffers would take a share of it that changes with how the work falls to them, and with it
+// whether a picture fits at a scale.
+constexpr std::int64_t kBudgetPerThread = std::int64_t{32} << 20;
+
+int DecodingThreads(std::int64_t budget) {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
-    return std::clamp(CPU_COUNT(&cpus), 1, kMaxThreads);
+    const auto forBudget = static_cast<int>(std::min<std::int64_t>(budget / kBudgetPerThread, kMaxThreads));
+    return std::clamp(std::min(CPU_COUNT(&cpus), forBudget), 1, kMaxThreads);
 }
 
 // What the threads hold, kept small: a stack of 1 MiB each (the default is the stack's soft
@@ -225,12 +317,14 @@ bool SendRecord(const jpeg2000::Record& record) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
+    if (argc != 6) {
         std::fprintf(stderr, "%s: started by Mosswick only\n", argv[0]);
         return 2;
     }
     const std::int64_t maxPixels = std::strtoll(argv[1], nullptr, 10);
     const std::int64_t budget = std::strtoll(argv[2], nullptr, 10);
+    const PictureSize fitted{std::strtoll(argv[4], nullptr, 10), std::strtoll(argv[5], nullptr, 10)};
+    const bool fitting = PictureSizeWithin(fitted.Width, fitted.Height);
     // Nothing to answer when the program that asked is gone.
     if (!TieToParent(std::strtol(argv[3], nullptr, 10))) return 1;
     jpeg2000::Record record;
@@ -251,14 +345,21 @@ int main(int argc, char** argv) {
             record.Reason = jpeg2000::ReasonCode(kNotReadInFull);
             return SendRecord(record) ? 0 : 1;
         }
-        SharedTarget target;
+        SharedTarget whole;
+        FittedTarget fit(fitted);
+        jpeg2000::PixelTarget& target = fitting ? static_cast<jpeg2000::PixelTarget&>(fit) : whole;
         jpeg2000::Decoded decoded;
-        if (jpeg2000::Decode(source, maxPixels, budget, target, decoded, error, DecodingThreads(), &watch)) {
+        if (jpeg2000::Decode(source, maxPixels, budget, target, decoded, error, DecodingThreads(budget), &watch)) {
+            const bool resized = fitting && fit.Resizes();
             record.Ok = 1;
-            record.Width = decoded.Width;
-            record.Height = decoded.Height;
+            record.Width = resized ? fitted.Width : decoded.Width;
+            record.Height = resized ? fitted.Height : decoded.Height;
             record.FileWidth = decoded.FileWidth;
             record.FileHeight = decoded.FileHeight;
+            if (resized && decoded.FileWidth == 0) {  // the picture's own size, which the fit came from
+                record.FileWidth = decoded.Width;
+                record.FileHeight = decoded.Height;
+            }
         }
     } catch (const std::bad_alloc&) {
         error = kOutOfMemory;

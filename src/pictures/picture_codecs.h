@@ -181,6 +181,11 @@ public:
     // The next `count` pixels: rows from the top, each from the left; one call never runs
     // past the end of a row. Allocates nothing.
     virtual void Take(const std::uint32_t* pixels, std::size_t count) = 0;
+    // The size the sink makes of the picture of a file of `file` size, which a reader may make
+    // itself and hand over at that size (as the JPEG 2000 reader program does, beside the
+    // decoding): the sink then takes it as it is. The file's own size for a sink that keeps
+    // the picture whole.
+    virtual PictureSize SizeFor(PictureSize file) const { return file; }
 };
 
 // Keeps the whole picture at its own size.
@@ -208,10 +213,13 @@ public:
     [[nodiscard]] bool Begin(std::int64_t width, std::int64_t height, std::string& error) override;
     void Take(const std::uint32_t* pixels, std::size_t count) override;
     void DeclareFileSize(std::int64_t width, std::int64_t height) override { declared_ = {width, height}; }
+    PictureSize SizeFor(PictureSize file) const override { return choose_ ? choose_(file) : file; }
     // After the last row: the picture at the chosen size.
     Picture Finish();
     // The file's picture size: the declared one, else the size the rows came at.
     PictureSize SourceSize() const;
+    // The memory it takes for its work from Begin on, in bytes, to resize `from` to `to`.
+    static std::size_t WorkBytes(PictureSize from, PictureSize to);
 
 private:
     struct Work;
@@ -242,8 +250,12 @@ const std::string& Jpeg2000ReaderProgram();
 // one that ends without a record, or with one of another version, kJpeg2000ReaderSilent or
 // kJpeg2000ReaderOtherVersion; a program that cannot be started, kJpeg2000ReaderMissing. The
 // reader ends when this process does.
+// When `fitted` is given (not 0 by 0), the reader program resizes the picture to it itself, as
+// SmoothResizer does, and hands over only that, with the file's size declared: for a sink
+// whose SizeFor the file's size is `fitted`.
 [[nodiscard]] bool ReadJpeg2000File(int fd, const std::string& program, RowSink& sink, std::string& error,
-                                    std::int64_t maxPixels, std::int64_t memoryBudget = kDecodeMemoryBudget);
+                                    std::int64_t maxPixels, std::int64_t memoryBudget = kDecodeMemoryBudget,
+                                    PictureSize fitted = {});
 // A picture kept whole in memory, read at its own size by `read` (ReadBmp, ReadPng,
 // ReadPicture) into `out`.
 [[nodiscard]] bool ReadIntoPicture(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,

@@ -147,6 +147,20 @@ struct SmoothResizer::Work {
 SmoothResizer::SmoothResizer(SizeChooser choose) : choose_(std::move(choose)) {}
 SmoothResizer::~SmoothResizer() = default;
 
+namespace {
+
+// Whether the resize goes down first: the order whose reals between the passes are fewer, as
+// resizing the whole picture would take it.
+bool DownFirst(PictureSize from, PictureSize to) { return from.Width * to.Height < to.Width * from.Height; }
+
+}  // namespace
+
+std::size_t SmoothResizer::WorkBytes(PictureSize from, PictureSize to) {
+    if (from == to) return static_cast<std::size_t>(from.Width * from.Height) * sizeof(std::uint32_t);
+    const std::int64_t reals = DownFirst(from, to) ? from.Width * to.Height : to.Width * (to.Height + 1);
+    return static_cast<std::size_t>(reals) * 3 * sizeof(double);
+}
+
 PictureSize SmoothResizer::SourceSize() const {
     if (!work_) return PictureSize{};
     return declared_.Width > 0 && declared_.Height > 0 ? declared_ : work_->From;
@@ -172,9 +186,7 @@ bool SmoothResizer::Begin(std::int64_t width, std::int64_t height, std::string& 
         } else {
             work->Across = Axis(width, to.Width);
             work->Down = Axis(height, to.Height);
-            // The same order as resizing the whole picture would take: the one whose reals
-            // between the passes are fewer.
-            work->DownFirst = width * to.Height < to.Width * height;
+            work->DownFirst = DownFirst(from, to);
             if (work->DownFirst) {
                 work->Sums.assign(static_cast<std::size_t>(width * to.Height) * 3, 0.0);
                 work->RowTaps.reserve(static_cast<std::size_t>(std::min<std::int64_t>(to.Height, 1024)));

@@ -441,6 +441,53 @@ TEST(Jpeg2000Reader, EachOutcomeLeavesNoDescriptorOpenAndTheProgramGoesOn) {
     EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
+// A sink that resizes has the reader program resize the picture itself, as it would: the
+// pixels are those of the picture read whole and resized here, at its own scale or at the
+// reduced one that a small budget gives, whether the fit shrinks it or keeps its size.
+TEST(Jpeg2000Reader, PicturesFittedByTheReaderAreThoseFittedHere) {
+    fixtures::TempFolder temp;
+    const std::string& reader = Jpeg2000ReaderProgram();
+    std::vector<std::int32_t> samples;
+    const Picture noisy = fixtures::NoisyPicture(1536, 1024, 5);
+    for (auto channel : {ColorRed, ColorGreen, ColorBlue}) {
+        for (std::uint32_t px : noisy.Pixels) samples.push_back(static_cast<std::int32_t>(channel(px)));
+    }
+    const std::string rgb = temp.Path("rgb.j2k");
+    Write(rgb, fixtures::MakeJpeg2000(1536, 1024, 3, 8, samples));
+    const std::string grey = temp.Path("grey.j2k");
+    Write(grey, fixtures::MakeJpeg2000(1536, 1024, 1, 8, std::vector<std::int32_t>(samples.begin(), samples.begin() + 1536 * 1024)));
+    struct Case {
+        const char* Name;
+        std::string Path;
+        std::int64_t Budget;
+        PictureSize Fitted;
+    };
+    const Case cases[] = {
+        {"RGB shrunk", rgb, kDecodeMemoryBudget, {512, 341}},
+        {"RGB stretched", rgb, kDecodeMemoryBudget, {512, 384}},
+        {"grey shrunk", grey, kDecodeMemoryBudget, {300, 200}},
+        // 1536 by 1024 in 20 MiB: read 768 by 512, then fitted.
+        {"RGB read reduced, shrunk", rgb, 20 * kMiB, {512, 341}},
+        {"RGB read reduced, kept at that size", rgb, 20 * kMiB, {768, 512}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const FileRead whole = ReadWithReader(c.Path, reader, c.Budget);
+        ASSERT_TRUE(whole.Ok) << whole.Error;
+        FileSource file;
+        ASSERT_EQ(file.OpenFile(c.Path), FileSource::Open::Ok);
+        const PictureSize own{whole.Result.FileWidth > 0 ? whole.Result.FileWidth : whole.Result.Width,
+                              whole.Result.FileHeight > 0 ? whole.Result.FileHeight : whole.Result.Height};
+        SmoothResizer sink([&](PictureSize size) { return size == own ? c.Fitted : PictureSize{1, 1}; });
+        std::string error;
+        ASSERT_TRUE(ReadJpeg2000File(file.Descriptor(), reader, sink, error, kMaxPicturePixels, c.Budget, c.Fitted))
+            << error;
+        const Picture fitted = sink.Finish();
+        EXPECT_EQ(sink.SourceSize(), own);
+        EXPECT_EQ(fitted.Pixels, ResizeSmooth(whole.Result, c.Fitted.Width, c.Fitted.Height).Pixels);
+    }
+}
+
 // Reader programs that fail in each way of their own, as shell scripts in its place: the
 // fault is named as the reader's, or the system's, never as the file's but for a crash.
 TEST(Jpeg2000Reader, AReaderThatFailsIsNamedForWhatHappened) {
