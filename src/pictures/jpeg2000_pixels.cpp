@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "pictures/picture.h"
@@ -301,6 +303,12 @@ private:
     bool termsBounded_ = false;
 };
 
+// The least band of rows drawn on a thread of its own, in pixels: a picture of less than twice
+// as many is drawn on one thread. Measured (bench_jpeg2000_draw.cpp), a thread's start costs
+// some tens of microseconds, and a second thread began to pay from half a megapixel for RGB
+// (a fast path at 1.3 ns a pixel) and from a quarter for Y Cb Cr 4:2:0 (3 ns a pixel).
+constexpr std::int64_t kBandPixels = std::int64_t{1} << 18;
+
 }  // namespace
 
 bool CanDraw(const opj_image_t& image) {
@@ -350,8 +358,38 @@ void DrawRows(const opj_image_t& image, std::size_t fileComponents, std::int64_t
 }
 
 void DrawPicture(const opj_image_t& image, std::size_t fileComponents, std::int64_t originX, std::int64_t originY,
-                 int reduce, std::int64_t width, std::int64_t height, std::uint32_t* pixels, int) {
-    DrawRows(image, fileComponents, originX, originY, reduce, width, 0, height, pixels);
+                 int reduce, std::int64_t width, std::int64_t height, std::uint32_t* pixels, int threads) {
+    if (width < 1 || height < 1) return;
+    // Bands of rows, one a thread, of kBandPixels at the least.
+    const std::int64_t bands =
+        std::clamp<std::int64_t>(std::min<std::int64_t>(threads, width * height / kBandPixels), 1, height);
+    const auto draw = [&](std::int64_t band) {
+        const std::int64_t first = height * band / bands;
+        const std::int64_t end = height * (band + 1) / bands;
+        DrawRows(image, fileComponents, originX, originY, reduce, width, first, end - first, pixels + first * width);
+    };
+    // A band whose thread cannot be started (no memory for its stack, no thread left to the
+    // process, no room to note the thread) is drawn here.
+    std::vector<std::thread> started;
+    try {
+        started.reserve(static_cast<std::size_t>(bands - 1));
+    } catch (const std::bad_alloc&) {
+    }
+    for (std::int64_t band = 1; band < bands; ++band) {
+        if (started.size() == started.capacity()) {
+            draw(band);
+            continue;
+        }
+        try {
+            started.emplace_back(draw, band);
+        } catch (const std::system_error&) {
+            draw(band);
+        } catch (const std::bad_alloc&) {
+            draw(band);
+        }
+    }
+    draw(0);
+    for (std::thread& thread : started) thread.join();
 }
 
 }  // namespace picture_codecs::jpeg2000

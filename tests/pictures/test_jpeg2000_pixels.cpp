@@ -5,18 +5,34 @@
 #include <gtest/gtest.h>
 
 #include <openjpeg.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "pictures/jpeg2000_pixels.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MOSSWICK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MOSSWICK_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -221,5 +237,65 @@ std::string LayoutName(const testing::TestParamInfo<Layout>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jpeg2000Pixels, DrawnLayout, testing::ValuesIn(Layouts()), LayoutName);
+
+std::int64_t AddressSpaceBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+// In a process whose address space has no room for another thread's stack (the reader program's
+// is held to the memory budget), the bands whose threads cannot start are drawn on the calling
+// thread, to the same pixels. The child first takes every thread it can still start (glibc keeps
+// the stacks of ended threads for new ones), then draws on 4.
+TEST(Jpeg2000Pixels, BandsWhoseThreadsCannotStartAreDrawnOnTheCallingThread) {
+#ifdef MOSSWICK_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#endif
+    const Layout& l = Layouts().back();
+    ASSERT_GE(std::int64_t{l.X1 - l.X0} * (l.Y1 - l.Y0), 4 << 18) << "a picture drawn on 4 threads";
+    const ImagePointer image = MakeImage(l);
+    ASSERT_TRUE(image);
+    const std::int64_t width = l.X1 - l.X0, height = l.Y1 - l.Y0;
+    std::vector<std::uint32_t> general(static_cast<std::size_t>(width * height));
+    j2k::DrawRows(*image, 3, l.X0, l.Y0, 0, width, 0, height, general.data(), j2k::DrawPath::General);
+    std::vector<std::uint32_t> pixels(general.size());
+    std::vector<std::thread> holders;
+    holders.reserve(64);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {  // the child never returns into the tests
+        const auto limit = static_cast<rlim_t>(AddressSpaceBytes() + (std::int64_t{4} << 20));
+        const rlimit space{limit, limit};
+        setrlimit(RLIMIT_AS, &space);
+        std::mutex gate;
+        gate.lock();
+        bool full = false;
+        while (!full && holders.size() < holders.capacity()) {
+            try {
+                holders.emplace_back([&gate] { const std::lock_guard<std::mutex> wait(gate); });
+            } catch (const std::system_error&) {
+                full = true;
+            }
+        }
+        try {
+            j2k::DrawPicture(*image, 3, l.X0, l.Y0, 0, width, height, pixels.data(), 4);
+        } catch (...) {
+            _exit(3);
+        }
+        gate.unlock();
+        for (std::thread& holder : holders) holder.join();
+        _exit(!full ? 2 : pixels == general ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the drawing ended the process (signal " << WTERMSIG(status) << ")";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "64 threads started under the limit";
+    EXPECT_NE(WEXITSTATUS(status), 3) << "the drawing threw";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "other pixels than the general path's";
+}
 
 }  // namespace
