@@ -304,9 +304,10 @@ private:
 };
 
 // The least band of rows drawn on a thread of its own, in pixels: a picture of less than twice
-// as many is drawn on one thread. Measured (bench_jpeg2000_draw.cpp), a thread's start costs
-// some tens of microseconds, and a second thread began to pay from half a megapixel for RGB
-// (a fast path at 1.3 ns a pixel) and from a quarter for Y Cb Cr 4:2:0 (3 ns a pixel).
+// as many is drawn on one thread. Measured (bench_jpeg2000_draw.cpp, 8 cores), a thread cost 40
+// to 60 microseconds to start and join, and the fast paths draw a pixel in 0.6 to 1.8 ns: half a
+// megapixel of Y Cb Cr 4:2:0 was drawn in half the time on 2 threads, of RGB in about the same
+// (and faster on 4); a quarter of a megapixel was drawn no faster on 2 than on one.
 constexpr std::int64_t kBandPixels = std::int64_t{1} << 18;
 
 }  // namespace
