@@ -178,7 +178,7 @@ void EightBitsRow(const OPJ_INT32* red, const OPJ_INT32* green, const OPJ_INT32*
 // each row of Y is a clamp of sums. The terms and Y are 32-bit: a chroma row with samples past
 // kChromaBound is drawn by the general path, which bounds every term below 2^16, so that Y held
 // to kLumaBound gives the same clamp to 0..255 as Y itself. (Y's own 8 bits make YccToRgb's range
-// 0..255 and EightBits nothing more; Cb's and Cr's precisions play no part in it.)
+// 0..255 and EightBits nothing more; Cb's and Cr's precisions do not enter it.)
 class YccPath {
 public:
     static constexpr std::int32_t kChromaBound = 1 << 15;  // terms: at most 1.772 * (2^15 + 128) < 2^16

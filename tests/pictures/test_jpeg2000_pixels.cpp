@@ -101,22 +101,22 @@ ImagePointer MakeImage(const Layout& l) {
     image->y1 = l.Y1;
     std::mt19937 random(11);
     for (std::size_t c = 0; c < parameters.size(); ++c) {
-        const Component& spec = l.Components[c];
+        const Component& wanted = l.Components[c];
         opj_image_comp_t& comp = image->comps[c];
-        const std::int32_t half = std::int32_t{1} << (spec.Precision - 1);
-        const std::int32_t low = spec.Far ? -spec.Far : (spec.Signed ? -half : 0) - 20;
-        const std::int32_t high = spec.Far ? spec.Far : (spec.Signed ? half - 1 : 2 * half - 1) + 45;
+        const std::int32_t half = std::int32_t{1} << (wanted.Precision - 1);
+        const std::int32_t low = wanted.Far ? -wanted.Far : (wanted.Signed ? -half : 0) - 20;
+        const std::int32_t high = wanted.Far ? wanted.Far : (wanted.Signed ? half - 1 : 2 * half - 1) + 45;
         std::uniform_int_distribution<std::int32_t> sample(low, high);
         const auto next = [&] {
             const std::int32_t v = sample(random);
-            return spec.Far && v % 64 == 0 ? (v < 0 ? low : high) : v;
+            return wanted.Far && v % 64 == 0 ? (v < 0 ? low : high) : v;
         };
         for (std::size_t i = 0; i < std::size_t{comp.w} * comp.h; ++i) {
             comp.data[i] = l.EveryChroma && c > 0 ? static_cast<OPJ_INT32>(c == 1 ? i % 256 : i / 256 % 256) : next();
         }
-        comp.w = spec.Empty ? 0 : sizes[c][0];
+        comp.w = wanted.Empty ? 0 : sizes[c][0];
         comp.h = sizes[c][1];
-        if (spec.Short) {
+        if (wanted.Short) {
             --comp.w;
             --comp.h;
         }
