@@ -1,9 +1,13 @@
 // OpenJPEG's planes to our picture (jpeg2000_pixels.h). The general path follows each pixel to
 // the sample under it in every component and brings it to 8 bits, for any sampling, precision
-// and origin.
+// and origin; the fast paths draw the common layouts a row at a time, to the same pixels.
 #include "pictures/jpeg2000_pixels.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "pictures/picture.h"
 
@@ -136,6 +140,176 @@ private:
     bool chroma_;
 };
 
+// ---- the fast paths ---------------------------------------------------------------------------------
+//
+// The common layouts a row at a time, in loops over whole rows of samples that the compiler
+// vectorises: no division, no clamp to a plane's edge and no 64-bit arithmetic per pixel. Each
+// gives the general path's pixels to the last bit (tests/pictures/test_jpeg2000_pixels.cpp holds
+// them to it on a table of layouts).
+
+// A plane of 8-bit unsigned samples at full sampling, which lies where the picture does (at dx =
+// dy = 1 ComponentPlane's origin is the picture's), as wide as the picture at least and down to
+// `endRow`: the sample under pixel (x, y) of the rows before `endRow` is data[y * w + x].
+bool IsEightBitsAtFull(const opj_image_comp_t& comp, std::int64_t width, std::int64_t endRow) {
+    return comp.dx == 1 && comp.dy == 1 && comp.prec == 8 && comp.sgnd == 0 && comp.data != nullptr &&
+           std::int64_t{comp.w} >= width && std::int64_t{comp.h} >= endRow;
+}
+
+const OPJ_INT32* PlaneRow(const opj_image_comp_t& comp, std::int64_t y) {
+    return comp.data + static_cast<std::size_t>(y) * comp.w;
+}
+
+// A row of grey or red, green and blue from such planes: EightBits of 8-bit unsigned samples is
+// their clamp to 0..255 (a lossy decoding may give samples past either end).
+void EightBitsRow(const OPJ_INT32* red, const OPJ_INT32* green, const OPJ_INT32* blue, std::int64_t width,
+                  std::uint32_t* out) {
+    for (std::int64_t x = 0; x < width; ++x) {
+        const auto r = static_cast<std::uint32_t>(std::clamp(red[x], 0, 255));
+        const auto g = static_cast<std::uint32_t>(std::clamp(green[x], 0, 255));
+        const auto b = static_cast<std::uint32_t>(std::clamp(blue[x], 0, 255));
+        out[x] = r | (g << 8) | (b << 16);
+    }
+}
+
+// Y Cb Cr with 8-bit unsigned Y at full sampling (IsEightBitsAtFull) and chroma planes of samples,
+// subsampled by any factors. Each chroma row's terms (what YccToRgb adds to Y for red and blue
+// and takes from it for green) are worked out once, for the chroma samples the picture's columns
+// take, in YccToRgb's own float and double arithmetic, and laid under the picture's columns; then
+// each row of Y is a clamp of sums. The terms and Y are 32-bit: a chroma row with samples past
+// kChromaBound is drawn by the general path, which bounds every term below 2^16, so that Y held
+// to kLumaBound gives the same clamp to 0..255 as Y itself. (Y's own 8 bits make YccToRgb's range
+// 0..255 and EightBits nothing more; Cb's and Cr's precisions do not enter it.)
+class YccPath {
+public:
+    static constexpr std::int32_t kChromaBound = 1 << 15;  // terms: at most 1.772 * (2^15 + 128) < 2^16
+    static constexpr std::int32_t kLumaBound = 1 << 17;    // past it, Y and a term are past 0..255
+
+    YccPath(const opj_image_t& image, std::int64_t originX, std::int64_t originY, int reduce)
+        : luma_(image.comps[0]),
+          cb_(image.comps[1], originX, originY, reduce),
+          cr_(image.comps[2], originX, originY, reduce) {}
+
+    // Whether the layout is this path's for the rows before `endRow`.
+    bool Fits(std::int64_t width, std::int64_t endRow) const {
+        const opj_image_comp_t& cb = *cb_.Comp;
+        const opj_image_comp_t& cr = *cr_.Comp;
+        return IsEightBitsAtFull(luma_, width, endRow) && !cb_.Empty() && !cr_.Empty() && cb.data != nullptr &&
+               cr.data != nullptr && cb.w == cr.w && cb.h == cr.h;
+    }
+
+    // The chroma column under each of the picture's columns (ComponentPlane::At's), and room for
+    // the terms; false when there is no memory for them.
+    bool Prepare(std::int64_t width) {
+        const auto column = [&](std::int64_t x) {
+            return std::clamp<std::int64_t>((cb_.GridX0 + x) / cb_.Comp->dx - cb_.OriginX, 0, cb_.Comp->w - 1);
+        };
+        first_ = column(0);
+        const auto span = static_cast<std::size_t>(column(width - 1) - first_ + 1);
+        try {
+            column_.resize(static_cast<std::size_t>(width));
+            for (std::vector<std::int32_t>* terms : {&red_, &green_, &blue_}) terms->resize(span);
+            for (std::vector<std::int32_t>* terms : {&redAt_, &greenAt_, &blueAt_}) terms->resize(column_.size());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (std::size_t x = 0; x < column_.size(); ++x) {
+            column_[x] = static_cast<std::int32_t>(column(static_cast<std::int64_t>(x)) - first_);
+        }
+        // Chroma sampled 2 across: from the second cell on (the first may hold more columns than
+        // its own, where the plane starts after the picture), the columns go by pairs.
+        pairsFrom_ = 1;
+        while (pairsFrom_ < column_.size() && column_[pairsFrom_] == column_[pairsFrom_ - 1]) ++pairsFrom_;
+        pairs_ = 0;
+        for (std::size_t x = pairsFrom_; x + 1 < column_.size(); x += 2, ++pairs_) {
+            const std::int32_t c = column_[pairsFrom_] + static_cast<std::int32_t>(pairs_);
+            if (column_[x] != c || column_[x + 1] != c) break;
+        }
+        return true;
+    }
+
+    // Row y of the picture into `out`; false, drawing nothing, when its chroma row holds samples
+    // past kChromaBound.
+    bool Row(std::int64_t y, std::uint32_t* out) {
+        const std::int64_t chromaRow =
+            std::clamp<std::int64_t>((cb_.GridY0 + y) / cb_.Comp->dy - cb_.OriginY, 0, cb_.Comp->h - 1);
+        if (chromaRow != termsRow_) {
+            termsRow_ = chromaRow;
+            termsBounded_ = MakeTerms(chromaRow);
+        }
+        if (!termsBounded_) return false;
+        const OPJ_INT32* luma = PlaneRow(luma_, y);
+        const std::int32_t* red = redAt_.data();
+        const std::int32_t* green = greenAt_.data();
+        const std::int32_t* blue = blueAt_.data();
+        for (std::size_t x = 0; x < column_.size(); ++x) {
+            const std::int32_t v = std::clamp(luma[x], -kLumaBound, kLumaBound);
+            const auto r = static_cast<std::uint32_t>(std::clamp(v + red[x], 0, 255));
+            const auto g = static_cast<std::uint32_t>(std::clamp(v - green[x], 0, 255));
+            const auto b = static_cast<std::uint32_t>(std::clamp(v + blue[x], 0, 255));
+            out[x] = r | (g << 8) | (b << 16);
+        }
+        return true;
+    }
+
+private:
+    // The terms of chroma row `chromaRow` under the picture's columns; false when its samples
+    // pass kChromaBound.
+    bool MakeTerms(std::int64_t chromaRow) {
+        const OPJ_INT32* cb = PlaneRow(*cb_.Comp, chromaRow) + first_;
+        const OPJ_INT32* cr = PlaneRow(*cr_.Comp, chromaRow) + first_;
+        const std::size_t span = red_.size();
+        std::int32_t lowest = 0, highest = 0;
+        for (std::size_t i = 0; i < span; ++i) {
+            lowest = std::min(lowest, std::min(cb[i], cr[i]));
+            highest = std::max(highest, std::max(cb[i], cr[i]));
+        }
+        if (lowest < -kChromaBound || highest > kChromaBound) return false;
+        // YccToRgb's arithmetic, with Y's offset of 128.
+        for (std::size_t i = 0; i < span; ++i) {
+            const double fcb = static_cast<double>(static_cast<float>(cb[i] - 128));
+            const double fcr = static_cast<double>(static_cast<float>(cr[i] - 128));
+            red_[i] = static_cast<int>(1.402 * fcr);
+            green_[i] = static_cast<int>(0.344 * fcb + 0.714 * fcr);
+            blue_[i] = static_cast<int>(1.772 * fcb);
+        }
+        LayTerms(red_.data(), redAt_.data());
+        LayTerms(green_.data(), greenAt_.data());
+        LayTerms(blue_.data(), blueAt_.data());
+        return true;
+    }
+
+    // Terms of the chroma row's samples under the picture's columns: the pairs at once, the rest
+    // column by column.
+    void LayTerms(const std::int32_t* terms, std::int32_t* at) const {
+        const std::size_t pairsEnd = pairsFrom_ + 2 * pairs_;
+        for (std::size_t x = 0; x < pairsFrom_; ++x) at[x] = terms[column_[x]];
+        const std::int32_t* pairTerms = terms + (pairs_ > 0 ? column_[pairsFrom_] : 0);
+        std::int32_t* pairAt = at + pairsFrom_;
+        for (std::size_t i = 0; i < pairs_; ++i) {
+            pairAt[2 * i] = pairTerms[i];
+            pairAt[2 * i + 1] = pairTerms[i];
+        }
+        for (std::size_t x = pairsEnd; x < column_.size(); ++x) at[x] = terms[column_[x]];
+    }
+
+    const opj_image_comp_t& luma_;
+    ComponentPlane cb_, cr_;
+    std::int64_t first_ = 0;            // the first chroma column the picture takes
+    std::vector<std::int32_t> column_;  // for each picture column, its chroma column from first_
+    std::size_t pairsFrom_ = 0, pairs_ = 0;  // columns pairsFrom_ on, by pairs, take one column after another
+    std::vector<std::int32_t> red_, green_, blue_;        // the terms of the chroma row's samples
+    std::vector<std::int32_t> redAt_, greenAt_, blueAt_;  // the same under each picture column
+    std::int64_t termsRow_ = -1;                          // the chroma row they are of
+    bool termsBounded_ = false;
+};
+
+// The least band of rows drawn on a thread of its own, in pixels: a picture of less than twice
+// as many is drawn on one thread. Measured (bench_jpeg2000_draw.cpp, 8 cores), a thread cost 40
+// to 60 microseconds to start and join, and the fast paths draw a pixel in 0.6 to 1.8 ns: half a
+// megapixel of Y Cb Cr 4:2:0 was drawn in half the time on 2 threads, of RGB in about the same
+// (and faster on 4); a quarter of a megapixel was drawn no faster on 2 than on one.
+constexpr std::int64_t kBandPixels = std::int64_t{1} << 18;
+
 }  // namespace
 
 bool CanDraw(const opj_image_t& image) {
@@ -155,14 +329,68 @@ bool CanDraw(const opj_image_t& image) {
 
 void DrawRows(const opj_image_t& image, std::size_t fileComponents, std::int64_t originX, std::int64_t originY,
               int reduce, std::int64_t width, std::int64_t firstRow, std::int64_t rows, std::uint32_t* out,
-              DrawPath) {
+              DrawPath path) {
     const GeneralPath general(image, fileComponents, originX, originY, reduce);
-    for (std::int64_t i = 0; i < rows; ++i) general.Row(firstRow + i, width, out + i * width);
+    const std::int64_t endRow = firstRow + rows;
+    if (path == DrawPath::Fast && width > 0 && rows > 0) {
+        const opj_image_comp_t* c = image.comps;
+        if (IsSubsampledYcc(image, fileComponents)) {
+            YccPath ycc(image, originX, originY, reduce);
+            if (ycc.Fits(width, endRow) && ycc.Prepare(width)) {
+                for (std::int64_t y = firstRow; y < endRow; ++y, out += width) {
+                    if (!ycc.Row(y, out)) general.Row(y, width, out);
+                }
+                return;
+            }
+        } else if (image.numcomps >= 3 ? IsEightBitsAtFull(c[0], width, endRow) &&
+                                             IsEightBitsAtFull(c[1], width, endRow) &&
+                                             IsEightBitsAtFull(c[2], width, endRow)
+                                       : IsEightBitsAtFull(c[0], width, endRow)) {
+            const opj_image_comp_t& red = c[0];
+            const opj_image_comp_t& green = c[image.numcomps >= 3 ? 1 : 0];
+            const opj_image_comp_t& blue = c[image.numcomps >= 3 ? 2 : 0];
+            for (std::int64_t y = firstRow; y < endRow; ++y, out += width) {
+                EightBitsRow(PlaneRow(red, y), PlaneRow(green, y), PlaneRow(blue, y), width, out);
+            }
+            return;
+        }
+    }
+    for (std::int64_t y = firstRow; y < endRow; ++y, out += width) general.Row(y, width, out);
 }
 
 void DrawPicture(const opj_image_t& image, std::size_t fileComponents, std::int64_t originX, std::int64_t originY,
-                 int reduce, std::int64_t width, std::int64_t height, std::uint32_t* pixels, int) {
-    DrawRows(image, fileComponents, originX, originY, reduce, width, 0, height, pixels);
+                 int reduce, std::int64_t width, std::int64_t height, std::uint32_t* pixels, int threads) {
+    if (width < 1 || height < 1) return;
+    // Bands of rows, one a thread, of kBandPixels at the least.
+    const std::int64_t bands =
+        std::clamp<std::int64_t>(std::min<std::int64_t>(threads, width * height / kBandPixels), 1, height);
+    const auto draw = [&](std::int64_t band) {
+        const std::int64_t first = height * band / bands;
+        const std::int64_t end = height * (band + 1) / bands;
+        DrawRows(image, fileComponents, originX, originY, reduce, width, first, end - first, pixels + first * width);
+    };
+    // A band whose thread cannot be started (no memory for its stack, no thread left to the
+    // process, no room to note the thread) is drawn here.
+    std::vector<std::thread> started;
+    try {
+        started.reserve(static_cast<std::size_t>(bands - 1));
+    } catch (const std::bad_alloc&) {
+    }
+    for (std::int64_t band = 1; band < bands; ++band) {
+        if (started.size() == started.capacity()) {
+            draw(band);
+            continue;
+        }
+        try {
+            started.emplace_back(draw, band);
+        } catch (const std::system_error&) {
+            draw(band);
+        } catch (const std::bad_alloc&) {
+            draw(band);
+        }
+    }
+    draw(0);
+    for (std::thread& thread : started) thread.join();
 }
 
 }  // namespace picture_codecs::jpeg2000
