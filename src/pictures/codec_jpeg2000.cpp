@@ -390,8 +390,8 @@ public:
                    std::int64_t height, int threads)
         : Planes(width, height), image_(image), layout_(layout), reduce_(reduce), threads_(threads) {}
     void Draw(std::int64_t firstRow, std::int64_t rows, std::uint32_t* out) const override {
-        (void)threads_;
-        DrawRows(image_, layout_.Components.size(), layout_.X0, layout_.Y0, reduce_, Width, firstRow, rows, out);
+        DrawRowsOnThreads(image_, layout_.Components.size(), layout_.X0, layout_.Y0, reduce_, Width, firstRow, rows,
+                          out, threads_);
     }
 
 private:

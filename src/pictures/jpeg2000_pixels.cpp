@@ -360,14 +360,21 @@ void DrawRows(const opj_image_t& image, std::size_t fileComponents, std::int64_t
 
 void DrawPicture(const opj_image_t& image, std::size_t fileComponents, std::int64_t originX, std::int64_t originY,
                  int reduce, std::int64_t width, std::int64_t height, std::uint32_t* pixels, int threads) {
-    if (width < 1 || height < 1) return;
+    DrawRowsOnThreads(image, fileComponents, originX, originY, reduce, width, 0, height, pixels, threads);
+}
+
+void DrawRowsOnThreads(const opj_image_t& image, std::size_t fileComponents, std::int64_t originX,
+                       std::int64_t originY, int reduce, std::int64_t width, std::int64_t firstRow, std::int64_t rows,
+                       std::uint32_t* out, int threads) {
+    if (width < 1 || rows < 1) return;
     // Bands of rows, one a thread, of kBandPixels at the least.
     const std::int64_t bands =
-        std::clamp<std::int64_t>(std::min<std::int64_t>(threads, width * height / kBandPixels), 1, height);
+        std::clamp<std::int64_t>(std::min<std::int64_t>(threads, width * rows / kBandPixels), 1, rows);
     const auto draw = [&](std::int64_t band) {
-        const std::int64_t first = height * band / bands;
-        const std::int64_t end = height * (band + 1) / bands;
-        DrawRows(image, fileComponents, originX, originY, reduce, width, first, end - first, pixels + first * width);
+        const std::int64_t first = rows * band / bands;
+        const std::int64_t end = rows * (band + 1) / bands;
+        DrawRows(image, fileComponents, originX, originY, reduce, width, firstRow + first, end - first,
+                 out + first * width);
     };
     // A band whose thread cannot be started (no memory for its stack, no thread left to the
     // process, no room to note the thread) is drawn here.

@@ -32,5 +32,9 @@ void DrawRows(const opj_image_t& image, std::size_t fileComponents, std::int64_t
 // threads where that pays (a small picture is drawn on one).
 void DrawPicture(const opj_image_t& image, std::size_t fileComponents, std::int64_t originX, std::int64_t originY,
                  int reduce, std::int64_t width, std::int64_t height, std::uint32_t* pixels, int threads);
+// The same for rows [firstRow, firstRow + rows) into `out`, as DrawRows draws them.
+void DrawRowsOnThreads(const opj_image_t& image, std::size_t fileComponents, std::int64_t originX,
+                       std::int64_t originY, int reduce, std::int64_t width, std::int64_t firstRow, std::int64_t rows,
+                       std::uint32_t* out, int threads);
 
 }  // namespace picture_codecs::jpeg2000

@@ -158,7 +158,8 @@ public:
         // than the whole picture (a fit that makes it little smaller, or larger), the picture
         // is handed over whole and the program fits it.
         const std::size_t whole = static_cast<std::size_t>(width * height) * 4;
-        const std::size_t band = static_cast<std::size_t>(std::min(height, kBandRows) * width);
+        const std::int64_t bandRows = std::clamp<std::int64_t>(kBandPixels / width, 1, height);
+        const std::size_t band = static_cast<std::size_t>(bandRows * width);
         const std::size_t taken = SmoothResizer::WorkBytes({width, height}, fitted_) + band * 4 +
                                   static_cast<std::size_t>(fitted_.Width * fitted_.Height) * 4;
         resizes_ = taken < whole;
@@ -185,8 +186,9 @@ public:
     bool Take(const jpeg2000::Planes& planes, std::string& error) override {
         if (!resizes_) return shared_.Take(planes, error);
         const auto width = static_cast<std::size_t>(planes.Width);
-        for (std::int64_t first = 0; first < planes.Height; first += kBandRows) {
-            const std::int64_t rows = std::min(kBandRows, planes.Height - first);
+        const std::int64_t bandRows = static_cast<std::int64_t>(band_.size() / width);
+        for (std::int64_t first = 0; first < planes.Height; first += bandRows) {
+            const std::int64_t rows = std::min(bandRows, planes.Height - first);
             planes.Draw(first, rows, band_.data());
             for (std::int64_t r = 0; r < rows; ++r) resizer_.Take(band_.data() + static_cast<std::size_t>(r) * width, width);
         }
@@ -212,8 +214,9 @@ private:
         hold_ = nullptr;
     }
 
-    // A band of 64 rows: a few MB of the widest picture, and enough rows for each thread.
-    static constexpr std::int64_t kBandRows = 64;
+    // A band of 4 megapixels (16 MiB), or one row of a wider picture: rows enough for every
+    // thread that draws them.
+    static constexpr std::int64_t kBandPixels = std::int64_t{1} << 22;
     PictureSize fitted_;
     bool resizes_ = false;
     SmoothResizer resizer_;
