@@ -14,7 +14,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -25,14 +24,7 @@
 #include <vector>
 
 #include "pictures/jpeg2000_pixels.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define MOSSWICK_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MOSSWICK_ASAN 1
-#endif
-#endif
+#include "support/hostile_support.h"
 
 namespace {
 
@@ -238,22 +230,14 @@ std::string LayoutName(const testing::TestParamInfo<Layout>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Jpeg2000Pixels, DrawnLayout, testing::ValuesIn(Layouts()), LayoutName);
 
-std::int64_t AddressSpaceBytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
-    }
-    return 0;
-}
-
 // In a process whose address space has no room for another thread's stack (the reader program's
 // is held to the memory budget), the bands whose threads cannot start are drawn on the calling
 // thread, to the same pixels. The child first takes every thread it can still start (glibc keeps
 // the stacks of ended threads for new ones), then draws on 4.
 TEST(Jpeg2000Pixels, BandsWhoseThreadsCannotStartAreDrawnOnTheCallingThread) {
-#ifdef MOSSWICK_ASAN
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
-#endif
+    if (hostile::kUnderAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+    }
     const Layout& l = Layouts().back();
     ASSERT_GE(std::int64_t{l.X1 - l.X0} * (l.Y1 - l.Y0), 4 << 18) << "a picture drawn on 4 threads";
     const ImagePointer image = MakeImage(l);
@@ -267,7 +251,7 @@ TEST(Jpeg2000Pixels, BandsWhoseThreadsCannotStartAreDrawnOnTheCallingThread) {
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {  // the child never returns into the tests
-        const auto limit = static_cast<rlim_t>(AddressSpaceBytes() + (std::int64_t{4} << 20));
+        const auto limit = static_cast<rlim_t>(hostile::AddressSpaceInUse() + (std::uint64_t{4} << 20));
         const rlimit space{limit, limit};
         setrlimit(RLIMIT_AS, &space);
         std::mutex gate;

@@ -20,14 +20,6 @@
 #include "pictures/picture.h"
 #include "pictures/picture_codecs.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MOSSWICK_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MOSSWICK_ASAN 1
-#endif
-#endif
-
 using fixtures::Bytes;
 using fixtures::JpegScans;
 
@@ -447,9 +439,9 @@ TEST(JpegLimits, ACodestreamThatFitsAtNoScaleIsRefusedBeforeItIsDecoded) {
 }
 
 TEST(JpegLimits, HugeClaimsStayWithinTheMemoryBudget) {
-#ifdef MOSSWICK_ASAN
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
-#endif
+    if (hostile::kUnderAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+    }
     constexpr std::int64_t MiB = std::int64_t{1} << 20;
     struct MemoryCase {
         const char* Name;
