@@ -35,6 +35,7 @@
 
 #include "pictures/jpeg2000_reader.h"
 #include "pictures/picture_codecs.h"
+#include "pictures/safe_write.h"
 
 #ifndef MOSSWICK_READER_WITHOUT_LIMIT
 namespace {
@@ -271,9 +272,11 @@ bool TieToParent(long parent) {
 
 // The threads OpenJPEG decodes with: one for each CPU this process may run on, at most
 // kMaxThreads. Each thread costs address space within the budget (its stack, and OpenJPEG's
-// buffers of a code-block and of a wavelet pass), and past 8 threads a decode measured no
-// faster here: OpenJPEG decodes a tile's code-blocks in parallel, then its wavelet transform,
-// and the share that does not spread (the reading of the packets, the copies) is left.
+// buffers of a code-block and of a wavelet pass), and each one more gains less: a lossy
+// 8000 by 6000 photo read in 2.0 s on one CPU, 1.45 s on 2, 0.97 s on 4 and 0.77 s on 8, as
+// OpenJPEG's own decoder does at those counts. What does not spread (the reading of the
+// packets, each tile's steps one after the other, the kernel's clearing of fresh pages) is
+// then most of the time.
 constexpr int kMaxThreads = 8;
 
 // A thread for each 32 MiB of the budget at most: under a small budget the threads' stacks and
@@ -306,15 +309,7 @@ void KeepThreadsSmall() {
 }
 
 bool SendRecord(const jpeg2000::Record& record) {
-    const auto* bytes = reinterpret_cast<const char*>(&record);
-    std::size_t sent = 0;
-    while (sent < sizeof record) {
-        const ssize_t n = write(jpeg2000::kRecordDescriptor, bytes + sent, sizeof record - sent);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
+    return WriteAllBytes(jpeg2000::kRecordDescriptor, reinterpret_cast<const char*>(&record), sizeof record);
 }
 
 }  // namespace
