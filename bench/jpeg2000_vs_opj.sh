@@ -5,17 +5,17 @@
 # Alternately, RUNS times each:
 #   - opj_decompress at N threads, its own decode time ("decode time: ... ms"), and for the
 #     lossless file the same at `-r R` as well;
-#   - Mosswick's whole load of the file: mosswick-convert FILE OUT.png 203, its wall time
-#     (which includes the conversion and the saving of a 512 by 383 picture, a few ms).
-# N is the processors both programs may run on (nproc): opj_decompress is given N threads, and
-# Mosswick's reader takes what it takes of them.
+#   - Mosswick's whole load of the file as Load Image loads it (decoded and fitted to the
+#     working size), timed by mosswick_bench_load from its start to the fitted picture.
+# N is the threads Mosswick's reader decodes with: one for each processor it may run on
+# (nproc), at most 8; opj_decompress is given as many.
 # Prints the medians, the ratios Mosswick / opj_decompress, and with GNU time (Debian's `time`)
 # the peak resident memory of each run's largest process: for Mosswick its reader's.
 #
 #   bench/jpeg2000_vs_opj.sh [--runs RUNS] [--reduce R] [BUILD_DIR] [LOSSLESS.j2k RATIO20.j2k]
 #
-# RUNS: 5. R: the scale at which Mosswick reads the lossless file (mosswick_bench_scale tells),
-# printed with the table. BUILD_DIR: build; its mosswick-convert and mosswick-read-jpeg2000
+# RUNS: 5. R: the scale at which Mosswick reads the lossless file (mosswick_bench_load tells),
+# printed with the table. BUILD_DIR: build; its mosswick_bench_load and mosswick-read-jpeg2000
 # are timed, and its mosswick_bench_photo writes the photo when the two codestreams are not
 # given.
 set -euo pipefail
@@ -55,9 +55,8 @@ esac
 
 missing=()
 command -v opj_decompress >/dev/null || missing+=("opj_decompress (libopenjp2-tools)")
-[ -x "$build/mosswick-convert" ] || missing+=("$build/mosswick-convert")
 [ -x "$build/mosswick-read-jpeg2000" ] || missing+=("$build/mosswick-read-jpeg2000")
-[ -x "$build/mosswick_bench_scale" ] || missing+=("$build/mosswick_bench_scale")
+[ -x "$build/mosswick_bench_load" ] || missing+=("$build/mosswick_bench_load")
 if [ ${#given[@]} -eq 0 ]; then
   command -v opj_compress >/dev/null || missing+=("opj_compress (libopenjp2-tools)")
   [ -x "$build/mosswick_bench_photo" ] || missing+=("$build/mosswick_bench_photo")
@@ -79,6 +78,7 @@ if [ -x /usr/bin/time ] && /usr/bin/time -f %M -o /dev/null true 2>/dev/null; th
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 threads=$(nproc)
+if [ "$threads" -gt 8 ]; then threads=8; fi
 
 # ---- the codestreams ---------------------------------------------------------------------------
 if [ ${#given[@]} -eq 0 ]; then
@@ -113,12 +113,12 @@ codestream_size() {
   echo "$((v[0] - v[2])) $((v[1] - v[3]))"
 }
 
-# The scale at which Mosswick reads a file, from mosswick_bench_scale, which reads it whole as
+# The scale at which Mosswick reads a file, from mosswick_bench_load --scale, which reads it whole as
 # the program does (run once, not counted: it warms the file cache for the timed runs): "R" for
 # a file read R levels down, or nothing when it is not read.
 reader_reduction() {
   local width height fileWidth fileHeight r
-  read -r width height fileWidth fileHeight < <("$build/mosswick_bench_scale" "$1" 2>/dev/null) || return 0
+  read -r width height fileWidth fileHeight < <("$build/mosswick_bench_load" --scale "$1" 2>/dev/null) || return 0
   for r in $(seq 0 31); do
     if [ $(((fileWidth + (1 << r) - 1) >> r)) -eq "$width" ] && [ $(((fileHeight + (1 << r) - 1) >> r)) -eq "$height" ]; then
       echo "$r"
@@ -152,17 +152,20 @@ time_opj() {
   peak_kib >>"$work/$name.peak"
 }
 
-# Mosswick's whole load (ms) for one run, appended to $1.txt; its peak to $1.peak, and what it
+# Mosswick's whole load (ms) for one run, as Load Image loads the file (mosswick_bench_load's
+# own time; the wall time to a refusal), appended to $1.txt; its peak to $1.peak, and what it
 # said when it refused the file to $1.refused.
 time_mosswick() {
-  local name=$1 file=$2 start end status=0
+  local name=$1 file=$2 start end status=0 loaded
   start=$(now_ns)
-  measured "$build/mosswick-convert" "$file" "$work/out.png" 203 >/dev/null 2>"$work/convert.txt" || status=$?
+  loaded=$(measured "$build/mosswick_bench_load" "$file" 2>"$work/load.txt") || status=$?
   end=$(now_ns)
-  rm -f "$work/out.png"
-  echo $(((end - start) / 1000000)) >>"$work/$name.txt"
+  if [ "$status" -ne 0 ] || ! number "$loaded"; then
+    loaded=$(((end - start) / 1000000))
+    tail -n 1 "$work/load.txt" >"$work/$name.refused"
+  fi
+  echo "$loaded" >>"$work/$name.txt"
   peak_kib >>"$work/$name.peak"
-  if [ "$status" -ne 0 ]; then tail -n 1 "$work/convert.txt" >"$work/$name.refused"; fi
 }
 
 scales=()
@@ -170,7 +173,7 @@ for i in "${!files[@]}"; do scales+=("$(reader_reduction "${files[$i]}")"); done
 # opj_decompress -r on the lossless file: at the scale Mosswick reads it, unless one is given.
 if [ -z "$reduce" ]; then reduce=${scales[0]:-1}; fi
 
-echo "timing: $runs runs each, alternately; opj_decompress at $threads threads (nproc); -r $reduce on the lossless file"
+echo "timing: $runs runs each, alternately; opj_decompress at $threads threads, as Mosswick; -r $reduce on the lossless file"
 for _ in $(seq "$runs"); do
   for i in "${!files[@]}"; do
     time_opj "opj$i" "${files[$i]}"
@@ -212,7 +215,7 @@ for i in "${!files[@]}"; do
   if [ "$i" -eq 0 ]; then row "$name" "-r $reduce" "opjr$i" "moss$i"; fi
 done
 echo
-echo "medians of $runs; opj ms: opj_decompress's own decode time; Mosswick ms: mosswick-convert's wall time"
+echo "medians of $runs; opj ms: opj_decompress's own decode time; Mosswick ms: its load of the file as Load Image does"
 for i in "${!files[@]}"; do
   if [ -f "$work/moss$i.refused" ]; then
     echo "* Mosswick refused $(basename -- "${files[$i]}") (time to the refusal): $(<"$work/moss$i.refused")"
