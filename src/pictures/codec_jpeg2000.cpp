@@ -388,17 +388,16 @@ class OpenJpegPlanes final : public Planes {
 public:
     OpenJpegPlanes(const opj_image_t& image, const Jp2Layout& layout, int reduce, std::int64_t width,
                    std::int64_t height, int threads)
-        : Planes(width, height), image_(image), layout_(layout), reduce_(reduce), threads_(threads) {}
+        : Planes(width, height, threads), image_(image), layout_(layout), reduce_(reduce) {}
     void Draw(std::int64_t firstRow, std::int64_t rows, std::uint32_t* out) const override {
         DrawRowsOnThreads(image_, layout_.Components.size(), layout_.X0, layout_.Y0, reduce_, Width, firstRow, rows,
-                          out, threads_);
+                          out, Threads);
     }
 
 private:
     const opj_image_t& image_;
     const Jp2Layout& layout_;
     int reduce_;
-    int threads_;
 };
 
 // One decoding at `reduce` levels down into `target`; `outOfMemory` says whether it failed for

@@ -5,10 +5,9 @@
 
 #include <algorithm>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "pictures/parts_on_threads.h"
 #include "pictures/picture.h"
 
 namespace picture_codecs::jpeg2000 {
@@ -370,34 +369,12 @@ void DrawRowsOnThreads(const opj_image_t& image, std::size_t fileComponents, std
     // Bands of rows, one a thread, of kBandPixels at the least.
     const std::int64_t bands =
         std::clamp<std::int64_t>(std::min<std::int64_t>(threads, width * rows / kBandPixels), 1, rows);
-    const auto draw = [&](std::int64_t band) {
+    RunPartsOnThreads(bands, [&](std::int64_t band) {
         const std::int64_t first = rows * band / bands;
         const std::int64_t end = rows * (band + 1) / bands;
         DrawRows(image, fileComponents, originX, originY, reduce, width, firstRow + first, end - first,
                  out + first * width);
-    };
-    // A band whose thread cannot be started (no memory for its stack, no thread left to the
-    // process, no room to note the thread) is drawn here.
-    std::vector<std::thread> started;
-    try {
-        started.reserve(static_cast<std::size_t>(bands - 1));
-    } catch (const std::bad_alloc&) {
-    }
-    for (std::int64_t band = 1; band < bands; ++band) {
-        if (started.size() == started.capacity()) {
-            draw(band);
-            continue;
-        }
-        try {
-            started.emplace_back(draw, band);
-        } catch (const std::system_error&) {
-            draw(band);
-        } catch (const std::bad_alloc&) {
-            draw(band);
-        }
-    }
-    draw(0);
-    for (std::thread& thread : started) thread.join();
+    });
 }
 
 }  // namespace picture_codecs::jpeg2000

@@ -13,12 +13,13 @@ namespace picture_codecs::jpeg2000 {
 // The decoded codestream at the scale it was read, drawn as our picture of Width by Height.
 class Planes {
 public:
-    Planes(std::int64_t width, std::int64_t height) : Width(width), Height(height) {}
+    Planes(std::int64_t width, std::int64_t height, int threads) : Width(width), Height(height), Threads(threads) {}
     virtual ~Planes() = default;
     // Rows [firstRow, firstRow + rows) into `out` (rows * Width pixels), on the decoding's
     // threads where that pays.
     virtual void Draw(std::int64_t firstRow, std::int64_t rows, std::uint32_t* out) const = 0;
     const std::int64_t Width, Height;
+    const int Threads;  // the decoding's, for what is done with the picture
 };
 
 // Where the decoded picture goes. Prepare comes before the decoding, with the size of the

@@ -191,7 +191,7 @@ public:
         for (std::int64_t first = 0; first < planes.Height; first += bandRows) {
             const std::int64_t rows = std::min(bandRows, planes.Height - first);
             planes.Draw(first, rows, band_.data());
-            for (std::int64_t r = 0; r < rows; ++r) resizer_.Take(band_.data() + static_cast<std::size_t>(r) * width, width);
+            resizer_.TakeRows(band_.data(), rows, planes.Threads);
         }
         const Picture picture = resizer_.Finish();
         if (picture.Width != fitted_.Width || picture.Height != fitted_.Height) {

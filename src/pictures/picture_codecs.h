@@ -214,6 +214,9 @@ public:
     void Take(const std::uint32_t* pixels, std::size_t count) override;
     void DeclareFileSize(std::int64_t width, std::int64_t height) override { declared_ = {width, height}; }
     PictureSize SizeFor(PictureSize file) const override { return choose_ ? choose_(file) : file; }
+    // The next `rows` whole rows, row after row from `pixels`, as Take takes them (the same
+    // sums to the last bit), spread over up to `threads` threads where they are many.
+    void TakeRows(const std::uint32_t* pixels, std::int64_t rows, int threads);
     // After the last row: the picture at the chosen size.
     Picture Finish();
     // The file's picture size: the declared one, else the size the rows came at.

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <new>
 
+#include "pictures/parts_on_threads.h"
+
 #include "pictures/picture.h"
 #include "pictures/picture_codecs.h"
 
@@ -83,15 +85,20 @@ public:
     // Calls take(i, weight) for every output sample i that source sample s weighs in: a run
     // of consecutive ones, since the ranges only move forward. `next` carries the start of
     // the run from one source sample to the next; it starts at 0 and s must not go back.
+    // With `end`, only the output samples before it.
     template <typename Take>
     void Visit(std::int64_t s, std::int64_t& next, Take&& take) const {
+        Visit(s, next, to_, take);
+    }
+    template <typename Take>
+    void Visit(std::int64_t s, std::int64_t& next, std::int64_t end, Take&& take) const {
         std::int64_t first, last;
-        while (next < to_) {
+        while (next < end) {
             Range(next, first, last);
             if (last >= s) break;
             ++next;
         }
-        for (std::int64_t i = next; i < to_; ++i) {
+        for (std::int64_t i = next; i < end; ++i) {
             Range(i, first, last);
             if (first > s) break;
             double weight;
@@ -254,6 +261,75 @@ void SmoothResizer::Take(const std::uint32_t* pixels, std::size_t count) {
     }
     w.X = 0;
     ++w.Y;
+}
+
+void SmoothResizer::TakeRows(const std::uint32_t* pixels, std::int64_t rows, int threads) {
+    Work& w = *work_;
+    rows = std::min(rows, w.From.Height - w.Y);
+    if (rows <= 0) return;
+    // Parts of at least kPartSamples source samples: a thread costs more than a smaller part.
+    constexpr std::int64_t kPartSamples = std::int64_t{1} << 18;
+    const std::int64_t parts =
+        w.Copy || w.X != 0 ? 1 : std::clamp<std::int64_t>(w.From.Width * rows / kPartSamples, 1, threads);
+    if (parts == 1) {
+        for (std::int64_t r = 0; r < rows; ++r) Take(pixels + r * w.From.Width, static_cast<std::size_t>(w.From.Width));
+        return;
+    }
+    const std::int64_t startRow = w.Y;
+    const std::int64_t startNext = w.DownNext;
+    std::int64_t endNext = startNext;
+    // Each part takes a range of columns in every row: of the source (down first) or of the
+    // working picture (across first), so that no two parts add into the same sum, and each
+    // sum takes its terms in the order Take gives them.
+    RunPartsOnThreads(parts, [&](std::int64_t part) {
+        std::int64_t downNext = startNext;
+        if (w.DownFirst) {
+            const std::int64_t first = w.From.Width * part / parts;
+            const std::int64_t end = w.From.Width * (part + 1) / parts;
+            for (std::int64_t r = 0; r < rows; ++r) {
+                const std::uint32_t* row = pixels + r * w.From.Width;
+                w.Down.Visit(startRow + r, downNext, [&](std::int64_t i, double weight) {
+                    double* sums = w.Sums.data() + static_cast<std::size_t>(i * w.From.Width) * 3;
+                    for (std::int64_t k = first; k < end; ++k) {
+                        const std::uint32_t c = row[k];
+                        sums[3 * k] += weight * static_cast<double>(ColorRed(c));
+                        sums[3 * k + 1] += weight * static_cast<double>(ColorGreen(c));
+                        sums[3 * k + 2] += weight * static_cast<double>(ColorBlue(c));
+                    }
+                });
+            }
+        } else {
+            const std::int64_t first = w.To.Width * part / parts;
+            const std::int64_t end = w.To.Width * (part + 1) / parts;
+            std::int64_t from = 0, last = 0, unused = 0;
+            w.Across.Range(first, from, unused);
+            w.Across.Range(end - 1, unused, last);
+            double* reduced = w.Row.data();
+            for (std::int64_t r = 0; r < rows; ++r) {
+                const std::uint32_t* row = pixels + r * w.From.Width;
+                std::int64_t acrossNext = first;
+                for (std::int64_t k = from; k <= last; ++k) {
+                    const std::uint32_t c = row[k];
+                    const double red = static_cast<double>(ColorRed(c));
+                    const double green = static_cast<double>(ColorGreen(c));
+                    const double blue = static_cast<double>(ColorBlue(c));
+                    w.Across.Visit(k, acrossNext, end, [&](std::int64_t i, double weight) {
+                        reduced[3 * i] += weight * red;
+                        reduced[3 * i + 1] += weight * green;
+                        reduced[3 * i + 2] += weight * blue;
+                    });
+                }
+                w.Down.Visit(startRow + r, downNext, [&](std::int64_t i, double weight) {
+                    double* sums = w.Sums.data() + static_cast<std::size_t>(i * w.To.Width) * 3;
+                    for (std::int64_t k = 3 * first; k < 3 * end; ++k) sums[k] += weight * reduced[k];
+                });
+                std::fill(reduced + 3 * first, reduced + 3 * end, 0.0);
+            }
+        }
+        if (part == 0) endNext = downNext;
+    });
+    w.Y += rows;
+    w.DownNext = endNext;
 }
 
 Picture SmoothResizer::Finish() {

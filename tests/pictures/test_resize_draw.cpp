@@ -1,10 +1,13 @@
 // Resizing and drawing on numbered images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <limits>
 
 #include "pictures/picture.h"
+#include "pictures/picture_codecs.h"
 #include "support/picture_fixtures.h"
 
 namespace {
@@ -80,6 +83,47 @@ TEST(Resize, NearestPicksTheSampleUnderEachCentre) {
     EXPECT_TRUE(ScaleImageWithMode(4, 2, 1, 0));
     EXPECT_EQ(GetNativeImageHandle(4)->Pixels, (std::vector<std::uint32_t>{Grey(1), Grey(2)}));
     FreeAllImages();
+}
+
+// Rows taken a band at a time over threads give the same pixels, to the last bit, as rows
+// taken one by one: down first and across first, shrinking, enlarging and mixed, bands that
+// split the picture unevenly, and a band of the last rows cut short. (A band shares its rows
+// among threads from a quarter of a megapixel on.)
+TEST(Resize, RowsTakenOnThreadsAreTheRowsTakenOneByOne) {
+    struct Case {
+        std::int64_t Width, Height, ToWidth, ToHeight;
+    };
+    const Case cases[] = {
+        {3000, 2000, 512, 341},    // across first
+        {2000, 3000, 256, 384},    // down first
+        {1600, 1200, 1920, 1440},  // enlarged
+        {4000, 600, 512, 384},     // narrower and taller
+        {700, 2500, 512, 383},
+        {2048, 1, 512, 1},         // a band too small to share
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " to " + std::to_string(c.ToWidth) +
+                     "x" + std::to_string(c.ToHeight));
+        const Picture source = fixtures::NoisyPicture(c.Width, c.Height, 9);
+        const auto chooser = [&](PictureSize) { return PictureSize{c.ToWidth, c.ToHeight}; };
+        picture_codecs::SmoothResizer one(chooser);
+        std::string error;
+        ASSERT_TRUE(one.Begin(c.Width, c.Height, error)) << error;
+        for (std::int64_t y = 0; y < c.Height; ++y) {
+            one.Take(source.Pixels.data() + y * c.Width, static_cast<std::size_t>(c.Width));
+        }
+        const Picture expected = one.Finish();
+        for (const int threads : {2, 3, 8}) {
+            SCOPED_TRACE(threads);
+            picture_codecs::SmoothResizer banded(chooser);
+            ASSERT_TRUE(banded.Begin(c.Width, c.Height, error)) << error;
+            const std::int64_t band = std::max<std::int64_t>(1, c.Height / 3 + 1);
+            for (std::int64_t y = 0; y < c.Height; y += band) {
+                banded.TakeRows(source.Pixels.data() + y * c.Width, band, threads);  // the last cut to what is left
+            }
+            EXPECT_EQ(banded.Finish().Pixels, expected.Pixels);
+        }
+    }
 }
 
 TEST(Resize, SizesBelowOneOrBeyondTheLimitDoNothing) {
