@@ -11,9 +11,9 @@
 // Descriptors: the file (the caller's, read only), a memfd for the picture and a pipe for the
 // result record, each made here O_CLOEXEC and put at 3, 4 and 5 in the child only. The
 // picture comes back in the memfd, never through the pipe; the record is read to the pipe's
-// end, which comes when the child ends, and the child is then reaped. Nothing of the child's
-// can end this process: it writes nothing to it (no SIGPIPE), and it is waited for by its
-// own id.
+// end, which comes when the child closes it (right after its record) or ends, and the child
+// is reaped once its picture is taken. Nothing of the child's can end this process: it
+// writes nothing to it (no SIGPIPE), and it is waited for by its own id.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -52,13 +52,13 @@ private:
     int fd_;
 };
 
-// The reader's environment, its own and not this process's: nothing of the caller's changes
-// how it reads (OPJ_NUM_THREADS, which OpenJPEG reads, among others: the reader sets its
-// threads itself). glibc's malloc is told to ask for large pages (the tunable
-// glibc.malloc.hugetlb, read when the reader starts): a fresh process pays a page fault for
-// every page OpenJPEG touches, and on large pages a photo of 4000 by 3000 takes some 8,000
-// faults instead of 42,000, and its load a fifth less time.
-constexpr const char* kReaderEnvironment[] = {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1", nullptr};
+// The reader's environment: none. Nothing of the caller's changes how it reads
+// (OPJ_NUM_THREADS, which OpenJPEG reads, among others: the reader sets its threads itself).
+// glibc's malloc is not told to ask for large pages either (the tunable glibc.malloc.hugetlb):
+// with the decoding on several threads their faults come side by side, and after another
+// program's memory was freed the system's search for large pages made a load of a lossy
+// 8000 by 6000 photo half as slow again (1.4 s against 0.9 s on small pages).
+constexpr const char* kReaderEnvironment[] = {nullptr};
 
 // Starts `program` with the three descriptors at their places; its id, or -1.
 pid_t StartReader(const std::string& program, int file, int picture, int record, std::int64_t maxPixels,
@@ -201,7 +201,7 @@ bool ReadJpeg2000File(int fd, const std::string& program, RowSink& sink, std::st
     Descriptor recordIn(ends[0]);
     Descriptor recordOut(ends[1]);
     const pid_t child = StartReader(program, fd, picture.Get(), recordOut.Get(), maxPixels, memoryBudget, fitted);
-    recordOut.Close();  // the pipe ends when the child does
+    recordOut.Close();  // the pipe ends when the child closes it or ends
     if (child < 0) {
         error = kJpeg2000ReaderMissing;
         return false;
@@ -209,24 +209,23 @@ bool ReadJpeg2000File(int fd, const std::string& program, RowSink& sink, std::st
     jpeg2000::Record record;
     const Answer answer = ReadRecord(recordIn.Get(), record);
     recordIn.Close();
+    if (answer == Answer::Record) {
+        // The reader closes the pipe before it ends: the picture is taken while the system
+        // takes its memory back, and it is reaped after.
+        bool ok = false;
+        if (record.Ok == 0) error = jpeg2000::ReasonText(record.Reason);
+        else ok = FeedShared(picture.Get(), record, sink, error, maxPixels);
+        (void)Reap(child);
+        return ok;
+    }
+    // No record of this version: how the reader ended says why. SIGKILL is what the system's
+    // out-of-memory killer sends; another signal is the reader's crash on what the file holds.
     const Ending ending = Reap(child);
-    if (answer == Answer::OtherVersion) {
-        error = kJpeg2000ReaderOtherVersion;
-        return false;
-    }
-    if (answer == Answer::None) {
-        // SIGKILL is what the system's out-of-memory killer sends; another signal is the
-        // reader's crash on what the file holds.
-        if (ending.Signal == SIGKILL) error = kJpeg2000ReaderStopped;
-        else if (ending.Signal != 0) error = kDamaged;
-        else error = kJpeg2000ReaderSilent;
-        return false;
-    }
-    if (record.Ok == 0) {
-        error = jpeg2000::ReasonText(record.Reason);
-        return false;
-    }
-    return FeedShared(picture.Get(), record, sink, error, maxPixels);
+    if (answer == Answer::OtherVersion) error = kJpeg2000ReaderOtherVersion;
+    else if (ending.Signal == SIGKILL) error = kJpeg2000ReaderStopped;
+    else if (ending.Signal != 0) error = kDamaged;
+    else error = kJpeg2000ReaderSilent;
+    return false;
 }
 
 }  // namespace picture_codecs

@@ -308,8 +308,15 @@ void KeepThreadsSmall() {
     (void)mallopt(M_ARENA_MAX, 1);
 }
 
-bool SendRecord(const jpeg2000::Record& record) {
-    return WriteAllBytes(jpeg2000::kRecordDescriptor, reinterpret_cast<const char*>(&record), sizeof record);
+// Sends the record and ends the process at once. The pipe is closed first: the program that
+// waits for its end goes on with the picture while the system takes this process's memory
+// back (which it does before it closes what is left open), and nothing is freed one piece at
+// a time before.
+[[noreturn]] void Answer(const jpeg2000::Record& record) {
+    const bool sent =
+        WriteAllBytes(jpeg2000::kRecordDescriptor, reinterpret_cast<const char*>(&record), sizeof record);
+    close(jpeg2000::kRecordDescriptor);
+    std::_Exit(sent ? 0 : 1);
 }
 
 }  // namespace
@@ -333,7 +340,7 @@ int main(int argc, char** argv) {
     KeepThreadsSmall();
     if (!LimitAddressSpace(budget)) {
         record.Reason = jpeg2000::ReasonCode(kJpeg2000ReaderUnlimited);
-        return SendRecord(record) ? 0 : 1;
+        Answer(record);
     }
     try {
         // The file, read with pread where the decoding asks; it says when the file ends before
@@ -341,7 +348,7 @@ int main(int argc, char** argv) {
         FileSource source;
         if (source.AdoptDescriptor(jpeg2000::kFileDescriptor) != FileSource::Open::Ok) {
             record.Reason = jpeg2000::ReasonCode(kNotReadInFull);
-            return SendRecord(record) ? 0 : 1;
+            Answer(record);
         }
         SharedTarget whole;
         FittedTarget fit(fitted);
@@ -358,10 +365,11 @@ int main(int argc, char** argv) {
                 record.FileWidth = decoded.Width;
                 record.FileHeight = decoded.Height;
             }
+            Answer(record);
         }
     } catch (const std::bad_alloc&) {
         error = kOutOfMemory;
     }
-    if (record.Ok == 0) record.Reason = jpeg2000::ReasonCode(watch.Failed() ? kOutOfMemory : error);
-    return SendRecord(record) ? 0 : 1;
+    record.Reason = jpeg2000::ReasonCode(watch.Failed() ? kOutOfMemory : error);
+    Answer(record);
 }
