@@ -442,8 +442,7 @@ bool DecodeAt(ByteSource& source, const Jp2Layout& layout, const Jp2Plan& plan, 
                        !opj_set_decoded_components(codec, static_cast<OPJ_UINT32>(plan.Decoded.size()),
                                                    plan.Decoded.data(), OPJ_FALSE)) {
                 error = kDamaged;
-            } else if (!target.Prepare(width, height, reduce > 0 ? fileWidth : width,
-                                       reduce > 0 ? fileHeight : height, error)) {
+            } else if (!target.Prepare(width, height, fileWidth, fileHeight, error)) {
                 // The picture is taken before the decoding: a limit it does not fit shows at once.
                 outOfMemory = error == kOutOfMemory;
             } else if (!opj_decode(codec, stream, image) || !opj_end_decompress(codec, stream)) {

@@ -295,9 +295,9 @@ int DecodingThreads(std::int64_t budget) {
 // What the threads hold, kept small: a stack of 1 MiB each (the default is the stack's soft
 // limit, often 8 MiB), and malloc's memory for them in one arena, not a 64 MiB reservation of
 // address space for each thread.
-constexpr std::size_t kThreadStackBytes = std::size_t{1} << 20;
-
 void KeepThreadsSmall() {
+#ifndef MOSSWICK_READER_WITHOUT_LIMIT  // with no limit, nothing to keep within
+    constexpr std::size_t kThreadStackBytes = std::size_t{1} << 20;
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) == 0) {
         if (pthread_attr_setstacksize(&attributes, kThreadStackBytes) == 0) {
@@ -306,6 +306,7 @@ void KeepThreadsSmall() {
         pthread_attr_destroy(&attributes);
     }
     (void)mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 // Sends the record and ends the process at once. The pipe is closed first: the program that
