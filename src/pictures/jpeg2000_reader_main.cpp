@@ -263,8 +263,9 @@ bool LimitAddressSpace(std::int64_t budget) {
 }
 
 // Ties this process's life to the one that started it: the system ends it with SIGKILL when
-// that one ends. Set after the start, so the parent may have ended already (this process is
-// then another's child): false then.
+// that one ends (strictly, when the thread that started it ends, which waits for this
+// process in ReadJpeg2000File). Set after the start, so the parent may have ended already
+// (this process is then another's child): false then.
 bool TieToParent(long parent) {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return false;
     return parent > 0 && getppid() == static_cast<pid_t>(parent);
