@@ -443,6 +443,26 @@ TEST(Jpeg2000Reader, EachOutcomeLeavesNoDescriptorOpenAndTheProgramGoesOn) {
     EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
+// The scale is a first choice from the header's numbers; where the reader's limit refuses it,
+// the picture is read a level down, not refused: here a budget that holds the compressed data,
+// the planes and the picture at full size with a MiB to spare, less than OpenJPEG's own
+// structures and buffers take besides.
+TEST(Jpeg2000Reader, APictureThatRunsOutOfMemoryIsReadALevelDown) {
+    if (hostile::kUnderAddressSanitizer) GTEST_SKIP() << "the reader runs without a limit in a sanitizer build";
+    fixtures::TempFolder temp;
+    const std::string path = temp.Path("flat.j2k");
+    Write(path, fixtures::MakeJpeg2000(2048, 1536, 3, 8, std::vector<std::int32_t>(3 * 2048 * 1536, 0x80)));
+    const auto planned = static_cast<std::int64_t>(16 * 2048 * 1536 + std::filesystem::file_size(path));
+    const FileRead full = ReadWithReader(path, Jpeg2000ReaderProgram(), planned + 64 * static_cast<std::int64_t>(kMiB));
+    ASSERT_TRUE(full.Ok) << full.Error;
+    EXPECT_EQ(full.Result.Width, 2048);
+    const FileRead tight = ReadWithReader(path, Jpeg2000ReaderProgram(), planned + static_cast<std::int64_t>(kMiB));
+    ASSERT_TRUE(tight.Ok) << tight.Error;
+    EXPECT_EQ(tight.Result.Width, 1024);
+    EXPECT_EQ(tight.Result.FileWidth, 2048);
+    EXPECT_EQ(tight.Result.Pixels, std::vector<std::uint32_t>(1024 * 768, kMidGrey));
+}
+
 // A sink that resizes has the reader program resize the picture itself, as it would: the
 // pixels are those of the picture read whole and resized here, at its own scale or at the
 // reduced one that a small budget gives, whether the fit shrinks it or keeps its size.
