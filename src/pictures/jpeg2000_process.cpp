@@ -130,24 +130,15 @@ Answer ReadRecord(int fd, jpeg2000::Record& record) {
     return Answer::Record;
 }
 
-// How the child ended.
-struct Ending {
-    bool Exited = false;  // by itself (else by a signal, or reaped elsewhere)
-    int Signal = 0;       // the signal that ended it, or 0
-};
-
-// Waits for the child to end.
-Ending Reap(pid_t child) {
+// Waits for the child to end; the signal that ended it, or 0 (it exited, or was reaped
+// elsewhere, SIGCHLD being ignored by this process).
+int Reap(pid_t child) {
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(child, &status, 0);
-        if (done == child) {
-            if (WIFSIGNALED(status)) return {false, WTERMSIG(status)};
-            return {WIFEXITED(status), 0};
-        }
+        if (done == child) return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         if (done < 0 && errno == EINTR) continue;
-        // ECHILD: reaped elsewhere (SIGCHLD ignored by this process): its record says it all.
-        return {done < 0 && errno == ECHILD, 0};
+        return 0;
     }
 }
 
@@ -220,10 +211,10 @@ bool ReadJpeg2000File(int fd, const std::string& program, RowSink& sink, std::st
     }
     // No record of this version: how the reader ended says why. SIGKILL is what the system's
     // out-of-memory killer sends; another signal is the reader's crash on what the file holds.
-    const Ending ending = Reap(child);
+    const int signal = Reap(child);
     if (answer == Answer::OtherVersion) error = kJpeg2000ReaderOtherVersion;
-    else if (ending.Signal == SIGKILL) error = kJpeg2000ReaderStopped;
-    else if (ending.Signal != 0) error = kDamaged;
+    else if (signal == SIGKILL) error = kJpeg2000ReaderStopped;
+    else if (signal != 0) error = kDamaged;
     else error = kJpeg2000ReaderSilent;
     return false;
 }

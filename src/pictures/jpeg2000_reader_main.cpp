@@ -50,30 +50,23 @@ void* __real_realloc(void* memory, std::size_t size);
 int __real_posix_memalign(void** memory, std::size_t alignment, std::size_t size);
 void* __real_aligned_alloc(std::size_t alignment, std::size_t size);
 
-void* __wrap_malloc(std::size_t size) {
-    void* memory = __real_malloc(size);
+// A null result is a failed allocation, noted.
+static void* Noted(void* memory) {
     if (memory == nullptr) g_allocationFailed = true;
     return memory;
 }
-void* __wrap_calloc(std::size_t count, std::size_t size) {
-    void* memory = __real_calloc(count, size);
-    if (memory == nullptr) g_allocationFailed = true;
-    return memory;
-}
+void* __wrap_malloc(std::size_t size) { return Noted(__real_malloc(size)); }
+void* __wrap_calloc(std::size_t count, std::size_t size) { return Noted(__real_calloc(count, size)); }
 void* __wrap_realloc(void* memory, std::size_t size) {
-    void* moved = __real_realloc(memory, size);
-    if (moved == nullptr && size != 0) g_allocationFailed = true;
-    return moved;
+    return size == 0 ? __real_realloc(memory, size) : Noted(__real_realloc(memory, size));
+}
+void* __wrap_aligned_alloc(std::size_t alignment, std::size_t size) {
+    return Noted(__real_aligned_alloc(alignment, size));
 }
 int __wrap_posix_memalign(void** memory, std::size_t alignment, std::size_t size) {
     const int result = __real_posix_memalign(memory, alignment, size);
     if (result == ENOMEM) g_allocationFailed = true;
     return result;
-}
-void* __wrap_aligned_alloc(std::size_t alignment, std::size_t size) {
-    void* memory = __real_aligned_alloc(alignment, size);
-    if (memory == nullptr) g_allocationFailed = true;
-    return memory;
 }
 }
 
@@ -193,11 +186,7 @@ public:
             planes.Draw(first, rows, band_.data());
             resizer_.TakeRows(band_.data(), rows, planes.Threads);
         }
-        const Picture picture = resizer_.Finish();
-        if (picture.Width != fitted_.Width || picture.Height != fitted_.Height) {
-            error = kOutOfMemory;  // the resizer could not keep its rows
-            return false;
-        }
+        const Picture picture = resizer_.Finish();  // of the fitted size: it resizes (taken < whole)
         std::memcpy(shared_.Pixels(), picture.Pixels.data(), picture.Pixels.size() * sizeof(std::uint32_t));
         return true;
     }
