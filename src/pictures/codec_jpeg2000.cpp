@@ -369,17 +369,34 @@ constexpr const char* kReasons[] = {
     kNotAPicture,  kJpeg2000TooPrecise, kJpeg2000Boxed, kJpeg2000ReaderMissing, kNotReadInFull,
 };
 
-// A thread for each 16384 pixels of the picture at most: starting one costs more than it
-// saves on a small picture (a 64 by 64 one loads a third slower on 8 threads than on one; a
-// 256 by 256 one in a third of the time on 4).
+// OpenJPEG shares out the work of one tile at a time among its threads (its code-blocks, its
+// wavelet passes): a thread for each 16384 pixels of the largest tile at most. Starting one
+// costs more than it saves on a small tile (a 64 by 64 picture loads a third slower on 8
+// threads than on one; a 256 by 256 one in a third of the time on 4), and a codestream of many
+// small tiles pays that for every tile.
 constexpr std::int64_t kPixelsPerThread = 16384;
 
-// OpenJPEG's threads for a picture of `pixels`, set whatever the environment says
-// (OPJ_NUM_THREADS, which it reads otherwise): none but this one for a single thread, and none
-// but this one too when the threads cannot be started (their stacks are within the reader's
-// limit).
-bool SetThreads(opj_codec_t* codec, int threads, std::int64_t pixels) {
-    threads = static_cast<int>(std::clamp<std::int64_t>(pixels / kPixelsPerThread, 1, std::max(threads, 1)));
+// The largest tile's pixels at `reduce` levels down.
+std::int64_t LargestTilePixels(const Jp2Layout& layout, int reduce) {
+    std::int64_t largest = 0;
+    for (std::size_t t = 0; t < layout.TileSeen.size(); ++t) {
+        const Jp2Rect r = TileRect(layout, t);
+        largest = std::max(largest, (CeilShift(r.X1, reduce) - CeilShift(r.X0, reduce)) *
+                                        (CeilShift(r.Y1, reduce) - CeilShift(r.Y0, reduce)));
+    }
+    return largest;
+}
+
+// OpenJPEG's threads for a decoding at `reduce`, of up to `threads`.
+int TileThreads(const Jp2Layout& layout, int reduce, int threads) {
+    return static_cast<int>(
+        std::clamp<std::int64_t>(LargestTilePixels(layout, reduce) / kPixelsPerThread, 1, std::max(threads, 1)));
+}
+
+// OpenJPEG's threads set whatever the environment says (OPJ_NUM_THREADS, which it reads
+// otherwise): none but this one for a single thread, and none but this one too when the
+// threads cannot be started (their stacks are within the reader's limit).
+bool SetThreads(opj_codec_t* codec, int threads) {
     return (threads > 1 && opj_codec_set_threads(codec, threads)) || opj_codec_set_threads(codec, 0);
 }
 
@@ -400,63 +417,90 @@ private:
     int reduce_;
 };
 
-// One decoding at `reduce` levels down into `target`; `outOfMemory` says whether it failed for
-// want of memory (OpenJPEG's word, or the watch's).
-bool DecodeAt(ByteSource& source, const Jp2Layout& layout, const Jp2Plan& plan, int reduce, PixelTarget& target,
-              Decoded& decoded, std::string& error, int threads, bool& outOfMemory) {
+// What one decoding at a scale is given: OpenJPEG's threads, and the drawing's at most.
+struct AttemptThreads {
+    int Decode = 1;
+    int Draw = 1;
+};
+
+// One decoding at `reduce` levels down into `target`, with OpenJPEG's codec and stream made
+// for it; `outOfMemory` says whether it failed for want of memory (OpenJPEG's word, or the
+// watch's), `onThreads` whether more than one thread was at work when it failed.
+bool DecodeWith(opj_codec_t* codec, opj_stream_t* stream, opj_image_t*& image, const Jp2Layout& layout,
+                const Jp2Plan& plan, int reduce, AttemptThreads threads, PixelTarget& target, Decoded& decoded,
+                std::string& error, bool& outOfMemory, bool& onThreads) {
     // The picture on the reference grid reduced by `reduce` levels.
     const std::int64_t width = CeilShift(layout.X1, reduce) - CeilShift(layout.X0, reduce);
     const std::int64_t height = CeilShift(layout.Y1, reduce) - CeilShift(layout.Y0, reduce);
     const std::int64_t fileWidth = std::int64_t{layout.X1} - layout.X0;
     const std::int64_t fileHeight = std::int64_t{layout.Y1} - layout.Y0;
 
+    opj_set_info_handler(codec, QuietMessage, nullptr);
+    opj_set_warning_handler(codec, QuietMessage, nullptr);
+    opj_set_error_handler(codec, NoteError, &outOfMemory);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    parameters.cp_reduce = static_cast<OPJ_UINT32>(reduce);
+    if (!opj_setup_decoder(codec, &parameters) || !opj_decoder_set_strict_mode(codec, OPJ_TRUE) ||
+        !SetThreads(codec, threads.Decode) || !opj_read_header(stream, codec, &image) || !image) {
+        if (outOfMemory) error = kOutOfMemory;
+        return false;
+    }
+    const bool sameLayout = image->x0 == layout.X0 && image->y0 == layout.Y0 && image->x1 == layout.X1 &&
+                            image->y1 == layout.Y1 && image->numcomps == layout.Components.size() &&
+                            image->comps != nullptr;
+    if (!sameLayout || (!plan.Decoded.empty() && !opj_set_decoded_components(
+                                                     codec, static_cast<OPJ_UINT32>(plan.Decoded.size()),
+                                                     plan.Decoded.data(), OPJ_FALSE))) {
+        return false;  // damaged
+    }
+    // The picture is taken before the decoding: a limit it does not fit shows at once.
+    if (!target.Prepare(width, height, fileWidth, fileHeight, error)) {
+        outOfMemory = error == kOutOfMemory;
+        return false;
+    }
+    onThreads = threads.Decode > 1;
+    if (!opj_decode(codec, stream, image) || !opj_end_decompress(codec, stream)) {
+        error = outOfMemory ? kOutOfMemory : kDamaged;
+        return false;
+    }
+    if (!CanDraw(*image)) return false;  // damaged
+    // OpenJPEG's threads, idle now, still hold their memory while the picture is drawn.
+    onThreads = onThreads || threads.Draw > 1;
+    if (!target.Take(OpenJpegPlanes(*image, layout, reduce, width, height, threads.Draw), error)) return false;
+    decoded.Width = width;
+    decoded.Height = height;
+    decoded.FileWidth = reduce > 0 ? fileWidth : 0;
+    decoded.FileHeight = reduce > 0 ? fileHeight : 0;
+    decoded.Fitted = target.Fits() ? 1 : 0;
+    return true;
+}
+
+// DecodeWith on a codec and a stream of its own over `source`.
+bool DecodeAt(ByteSource& source, const Jp2Layout& layout, const Jp2Plan& plan, int reduce, AttemptThreads threads,
+              PixelTarget& target, Decoded& decoded, std::string& error, bool& outOfMemory, bool& onThreads) {
     SourceStream input{&source, source.Size(), 0};
     opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
     opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
     opj_image_t* image = nullptr;
     bool ok = false;
     outOfMemory = false;
+    onThreads = false;
     error = kDamaged;
-
     if (stream && codec) {
         opj_stream_set_user_data(stream, &input, nullptr);
         opj_stream_set_user_data_length(stream, input.Size);
         opj_stream_set_read_function(stream, StreamRead);
         opj_stream_set_skip_function(stream, StreamSkip);
         opj_stream_set_seek_function(stream, StreamSeek);
-        opj_set_info_handler(codec, QuietMessage, nullptr);
-        opj_set_warning_handler(codec, QuietMessage, nullptr);
-        opj_set_error_handler(codec, NoteError, &outOfMemory);
-
-        opj_dparameters_t parameters;
-        opj_set_default_decoder_parameters(&parameters);
-        parameters.cp_reduce = static_cast<OPJ_UINT32>(reduce);
-        if (opj_setup_decoder(codec, &parameters) && opj_decoder_set_strict_mode(codec, OPJ_TRUE) &&
-            SetThreads(codec, threads, width * height) && opj_read_header(stream, codec, &image) && image) {
-            const bool sameLayout = image->x0 == layout.X0 && image->y0 == layout.Y0 && image->x1 == layout.X1 &&
-                                    image->y1 == layout.Y1 && image->numcomps == layout.Components.size() &&
-                                    image->comps != nullptr;
-            if (!sameLayout) {
-                error = kDamaged;
-            } else if (!plan.Decoded.empty() &&
-                       !opj_set_decoded_components(codec, static_cast<OPJ_UINT32>(plan.Decoded.size()),
-                                                   plan.Decoded.data(), OPJ_FALSE)) {
-                error = kDamaged;
-            } else if (!target.Prepare(width, height, fileWidth, fileHeight, error)) {
-                // The picture is taken before the decoding: a limit it does not fit shows at once.
-                outOfMemory = error == kOutOfMemory;
-            } else if (!opj_decode(codec, stream, image) || !opj_end_decompress(codec, stream)) {
-                error = outOfMemory ? kOutOfMemory : kDamaged;
-            } else if (!CanDraw(*image)) {
-                error = kDamaged;
-            } else if (target.Take(OpenJpegPlanes(*image, layout, reduce, width, height, threads), error)) {
-                decoded.Width = width;
-                decoded.Height = height;
-                decoded.FileWidth = reduce > 0 ? fileWidth : 0;
-                decoded.FileHeight = reduce > 0 ? fileHeight : 0;
-                ok = true;
-            }
-        } else if (outOfMemory) {
+        try {
+            ok = DecodeWith(codec, stream, image, layout, plan, reduce, threads, target, decoded, error, outOfMemory,
+                            onThreads);
+        } catch (const std::bad_alloc&) {
+            // Our own allocations at this scale (the drawing's, the fit's) are refused by the
+            // same limit as OpenJPEG's.
+            ok = false;
+            outOfMemory = true;
             error = kOutOfMemory;
         }
     } else {
@@ -477,7 +521,7 @@ constexpr std::int64_t kRetryShareDivisor = 2;
 
 // Decode, but for what the source itself says of its reading.
 bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memoryBudget, PixelTarget& target,
-                  Decoded& decoded, std::string& error, int threads, AllocationWatch* watch) {
+                  Decoded& decoded, std::string& error, int threads, AllocationWatch* watch, AttemptRunner* runner) {
     if (RefuseOtherThanCodestream(source, error)) return false;
     Jp2Layout layout;
     Jp2Plan plan;
@@ -504,21 +548,54 @@ bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memor
         error = kOutOfMemory;
         return false;
     }
+    // One decoding at a scale, as its outcome. A decoding that went through with an allocation
+    // failed on the way is not trusted: OpenJPEG does not report every one of its failures.
+    const auto attempt = [&](int reduce, AttemptThreads attemptThreads) {
+        if (watch != nullptr) watch->Reset();
+        AttemptOutcome outcome;
+        std::string attemptError;
+        bool outOfMemory = false;
+        bool onThreads = false;
+        bool ok = DecodeAt(source, layout, plan, reduce, attemptThreads, target, outcome.Result, attemptError,
+                           outOfMemory, onThreads);
+        if (watch != nullptr && watch->Failed()) {
+            ok = false;
+            outOfMemory = true;
+        }
+        if (source.Failed()) {  // whatever was made of its bytes is not the file
+            ok = false;
+            outOfMemory = false;
+            attemptError = kNotReadInFull;
+        }
+        outcome.Ok = ok ? 1 : 0;
+        outcome.OutOfMemory = !ok && outOfMemory ? 1 : 0;
+        outcome.OnThreads = !ok && onThreads ? 1 : 0;
+        outcome.Reason = ok ? 0 : ReasonCode(outOfMemory ? kOutOfMemory : attemptError);
+        return outcome;
+    };
+    AttemptRunner here;
+    AttemptRunner& run = runner != nullptr ? *runner : here;
     // The plan is a first choice: where the limit refuses it for want of memory, the next scale.
     for (int reduce = plan.Reduce;; ++reduce) {
-        bool outOfMemory = false;
-        const bool ok = DecodeAt(source, layout, plan, reduce, target, decoded, error, threads, outOfMemory);
-        // A decoding that went through with an allocation failed on the way is not trusted:
-        // OpenJPEG does not report every one of its failures.
-        if (ok && (watch == nullptr || !watch->Failed())) return true;
-        outOfMemory = outOfMemory || (watch != nullptr && watch->Failed());
-        if (!outOfMemory || reduce >= layout.FewestLevels || source.Failed() ||
+        const AttemptThreads spread{TileThreads(layout, reduce, threads), std::max(threads, 1)};
+        AttemptOutcome outcome = run.Run([&] { return attempt(reduce, spread); });
+        // Threads hold memory of their own, as much as how the work falls to them makes it:
+        // where a decoding on threads runs out, the scale is tried again on one thread, whose
+        // memory does not vary, so that the scale is the one that a single CPU reads.
+        if (outcome.OutOfMemory != 0 && outcome.OnThreads != 0) {
+            outcome = run.Run([&] { return attempt(reduce, AttemptThreads{}); });
+        }
+        if (outcome.Ok != 0) {
+            decoded = outcome.Result;
+            return true;
+        }
+        error = ReasonText(outcome.Reason);
+        if (error == kNotReadInFull) return false;
+        if (outcome.OutOfMemory == 0 || reduce >= layout.FewestLevels ||
             PlannedBytes(layout, plan, reduce) <= memoryBudget / kRetryShareDivisor) {
-            if (outOfMemory) error = kOutOfMemory;
             return false;
         }
         target.Release();
-        if (watch != nullptr) watch->Reset();
     }
 }
 
@@ -536,9 +613,9 @@ const char* ReasonText(std::int32_t code) {
 }
 
 bool Decode(ByteSource& source, std::int64_t maxPixels, std::int64_t memoryBudget, PixelTarget& target,
-            Decoded& decoded, std::string& error, int threads, AllocationWatch* watch) {
-    const bool ok = DecodeSource(source, maxPixels, memoryBudget, target, decoded, error, threads, watch);
-    if (source.Failed()) {
+            Decoded& decoded, std::string& error, int threads, AllocationWatch* watch, AttemptRunner* runner) {
+    const bool ok = DecodeSource(source, maxPixels, memoryBudget, target, decoded, error, threads, watch, runner);
+    if (source.Failed() || (!ok && error == kNotReadInFull)) {
         error = kNotReadInFull;  // whatever was made of its bytes is not the file
         return false;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pictures/picture_codecs.h"
@@ -33,6 +34,8 @@ public:
                                        std::int64_t fileHeight, std::string& error) = 0;
     [[nodiscard]] virtual bool Take(const Planes& planes, std::string& error) = 0;
     virtual void Release() = 0;
+    // Whether the picture it holds after Take is fitted to another size than the one decoded.
+    virtual bool Fits() const { return false; }
 };
 
 // Tells whether an allocation failed since the last Reset, whatever the decoder said of it.
@@ -46,14 +49,38 @@ public:
 struct Decoded {
     std::int64_t Width = 0, Height = 0;
     std::int64_t FileWidth = 0, FileHeight = 0;  // the file's size when it was read reduced; else 0
+    std::int32_t Fitted = 0;  // the target holds the picture fitted (PixelTarget::Fits)
+};
+
+// What one decoding at one scale came to, as plain data that can cross from one process to
+// another.
+struct AttemptOutcome {
+    std::int32_t Ok = 0;
+    std::int32_t OutOfMemory = 0;  // it failed for want of memory
+    // It failed while more than one thread was at work, whose memory varies with how the work
+    // fell to them.
+    std::int32_t OnThreads = 0;
+    std::int32_t Reason = 0;  // ReasonCode of a failure
+    Decoded Result;
+};
+
+// Runs each decoding at a scale, the attempts of Decode: in this process, one after the other,
+// or (the reader program) each in a process of its own.
+class AttemptRunner {
+public:
+    virtual ~AttemptRunner() = default;
+    virtual AttemptOutcome Run(const std::function<AttemptOutcome()>& attempt) { return attempt(); }
 };
 
 // Decodes the codestream of `source` into `target`, at the scale that `memoryBudget` allows by
-// the header's numbers, or smaller where the memory runs out; with OpenJPEG on `threads`
-// threads (1: this one alone). `watch`, when given, sees allocations fail that OpenJPEG does
-// not report.
+// the header's numbers, or smaller where the memory runs out; with OpenJPEG on up to `threads`
+// threads (1: this one alone). A decoding on threads that runs out of memory is tried again on
+// one before the scale is given up: the scale does not depend on the threads. `watch`, when
+// given, sees allocations fail that OpenJPEG does not report; `runner` runs each attempt
+// (none: here).
 [[nodiscard]] bool Decode(ByteSource& source, std::int64_t maxPixels, std::int64_t memoryBudget, PixelTarget& target,
-                          Decoded& decoded, std::string& error, int threads = 1, AllocationWatch* watch = nullptr);
+                          Decoded& decoded, std::string& error, int threads = 1, AllocationWatch* watch = nullptr,
+                          AttemptRunner* runner = nullptr);
 
 // The reader program's descriptors, set up by the process that starts it: the file (read
 // only), the shared memory for the picture (a memfd), and the write end of the pipe for the

@@ -23,13 +23,18 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory_resource>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,10 +95,25 @@ namespace {
 
 using namespace picture_codecs;
 
-// The picture in the memfd: sized, its pages taken at once (so that memory the system cannot
-// give is a refusal here, not a fault later), and mapped shared with its pages put in place
-// at once. When either fails, or the picture is not wanted after all, its pages are given back
-// at once.
+constexpr int kPictureFd = jpeg2000::kPictureDescriptor;
+
+std::size_t PageRounded(std::size_t bytes) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+// The memfd sized to `bytes`, its pages taken at once (so that memory the system cannot give
+// is a refusal here, not a fault later).
+bool SizePicture(std::size_t bytes) {
+    return ftruncate(kPictureFd, static_cast<off_t>(bytes)) == 0 &&
+           (fallocate(kPictureFd, 0, 0, static_cast<off_t>(bytes)) == 0 || errno == EOPNOTSUPP);
+}
+
+// The picture's pages given back.
+void EmptyPicture() { (void)ftruncate(kPictureFd, 0); }
+
+// The picture in the memfd: sized, and mapped shared with its pages put in place at once. When
+// either fails, or the picture is not wanted after all, its pages are given back at once.
 class SharedTarget final : public jpeg2000::PixelTarget {
 public:
     ~SharedTarget() override { Unmap(); }
@@ -101,9 +121,8 @@ public:
         Release();
         bytes_ = static_cast<std::size_t>(width * height) * 4;
         void* map = MAP_FAILED;
-        if (ftruncate(kFd, static_cast<off_t>(bytes_)) == 0 &&
-            (fallocate(kFd, 0, 0, static_cast<off_t>(bytes_)) == 0 || errno == EOPNOTSUPP)) {
-            map = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, kFd, 0);
+        if (SizePicture(bytes_)) {
+            map = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, kPictureFd, 0);
         }
         if (map == MAP_FAILED) {
             Release();
@@ -114,17 +133,15 @@ public:
         return true;
     }
     bool Take(const jpeg2000::Planes& planes, std::string&) override {
-        planes.Draw(0, planes.Height, Pixels());
+        planes.Draw(0, planes.Height, static_cast<std::uint32_t*>(map_));
         return true;
     }
     void Release() override {
         Unmap();
-        (void)ftruncate(kFd, 0);
+        EmptyPicture();
     }
-    std::uint32_t* Pixels() const { return static_cast<std::uint32_t*>(map_); }
 
 private:
-    static constexpr int kFd = jpeg2000::kPictureDescriptor;
     void Unmap() {
         if (map_ != nullptr) munmap(map_, bytes_);
         map_ = nullptr;
@@ -134,76 +151,84 @@ private:
 };
 
 // The picture resized here to the size the program fits it to, as its SmoothResizer would
-// (the same class: the same pixels), and only that put in the memfd: the picture at its own
-// size is drawn a band of rows at a time into the resizer and never held whole.
+// (the same class: the same pixels), straight into the memfd: the picture at its own size is
+// drawn a band of rows at a time into the resizer and never held whole.
 //
-// The whole picture's address space is held all the same, what the resizing does not take of
-// it, untouched (so it costs no memory): the limit then refuses what it would refuse for the
-// whole picture, and a file is read at the same scale whether it is fitted here or read whole.
+// The fit holds the address space of the whole picture, no more and no less, so that the
+// limit refuses what it refuses for the whole picture, and a file is read at the same scale
+// whether it is fitted here or handed over whole: one reservation of the whole picture's size,
+// inside which the fitted picture (the memfd) and the fit's work (its sums, the band and
+// their bookkeeping, in an arena) are mapped; the rest stays reserved and untouched (it costs
+// no memory). Nothing of the fit is on the heap, which OpenJPEG then finds as it would.
 class FittedTarget final : public jpeg2000::PixelTarget {
 public:
     explicit FittedTarget(PictureSize fitted)
         : fitted_(fitted), resizer_([fitted](PictureSize) { return fitted; }) {}
-    ~FittedTarget() override { Unhold(); }
+    ~FittedTarget() override { Release(); }
     bool Prepare(std::int64_t width, std::int64_t height, std::int64_t fileWidth, std::int64_t fileHeight,
                  std::string& error) override {
         Release();
-        // The resizing's memory: its work, a band and the fitted picture. Where that is more
-        // than the whole picture (a fit that makes it little smaller, or larger), the picture
-        // is handed over whole and the program fits it.
-        const std::size_t whole = static_cast<std::size_t>(width * height) * 4;
-        const std::int64_t bandRows = std::clamp<std::int64_t>(kBandPixels / width, 1, height);
-        const std::size_t band = static_cast<std::size_t>(bandRows * width);
-        const std::size_t taken = SmoothResizer::WorkBytes({width, height}, fitted_) + band * 4 +
-                                  static_cast<std::size_t>(fitted_.Width * fitted_.Height) * 4;
-        resizes_ = taken < whole;
+        // Where the fitted picture and the fit's work are not less than the whole picture (a
+        // fit that makes it little smaller, or larger), the picture is handed over whole and
+        // the program fits it.
+        const std::size_t whole = PageRounded(static_cast<std::size_t>(width * height) * 4);
+        const std::size_t picture = PageRounded(static_cast<std::size_t>(fitted_.Width * fitted_.Height) * 4);
+        bandRows_ = std::clamp<std::int64_t>(kBandPixels / width, 1, height);
+        const std::size_t band = static_cast<std::size_t>(bandRows_ * width) * 4;
+        const std::size_t work = PageRounded(SmoothResizer::WorkBytes({width, height}, fitted_) +
+                                             SmoothResizer::kWorkExtraBytes + band);
+        resizes_ = picture + work < whole;
         if (!resizes_) return shared_.Prepare(width, height, fileWidth, fileHeight, error);
+        error = kOutOfMemory;
+        void* reserved = mmap(nullptr, whole, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (reserved == MAP_FAILED) return false;
+        reserved_ = static_cast<char*>(reserved);
+        reservedBytes_ = whole;
+        if (!SizePicture(static_cast<std::size_t>(fitted_.Width * fitted_.Height) * 4) ||
+            mmap(reserved_, picture, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE, kPictureFd, 0) ==
+                MAP_FAILED ||
+            mmap(reserved_ + picture, work, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
+                MAP_FAILED) {
+            Release();
+            return false;
+        }
+        // Past the arena, the heap: never needed for what WorkBytes counts, but no failure
+        // either if it were.
+        arena_.emplace(reserved_ + picture, work);
+        band_ = static_cast<std::uint32_t*>(arena_->allocate(band, alignof(std::uint32_t)));
+        resizer_.SetWorkMemory(&*arena_);
         resizer_.DeclareFileSize(fileWidth, fileHeight);
-        try {
-            band_.resize(band);
-        } catch (const std::bad_alloc&) {
-            error = kOutOfMemory;
+        if (!resizer_.Begin(width, height, error)) {
+            Release();
             return false;
         }
-        if (!resizer_.Begin(width, height, error) || !shared_.Prepare(fitted_.Width, fitted_.Height, 0, 0, error)) {
-            return false;
-        }
-        held_ = whole - taken;
-        void* held = mmap(nullptr, held_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (held == MAP_FAILED) {
-            error = kOutOfMemory;
-            return false;
-        }
-        hold_ = held;
         return true;
     }
     bool Take(const jpeg2000::Planes& planes, std::string& error) override {
         if (!resizes_) return shared_.Take(planes, error);
-        const auto width = static_cast<std::size_t>(planes.Width);
-        const std::int64_t bandRows = static_cast<std::int64_t>(band_.size() / width);
-        for (std::int64_t first = 0; first < planes.Height; first += bandRows) {
-            const std::int64_t rows = std::min(bandRows, planes.Height - first);
-            planes.Draw(first, rows, band_.data());
-            resizer_.TakeRows(band_.data(), rows, planes.Threads);
+        for (std::int64_t first = 0; first < planes.Height; first += bandRows_) {
+            const std::int64_t rows = std::min(bandRows_, planes.Height - first);
+            planes.Draw(first, rows, band_);
+            resizer_.TakeRows(band_, rows, planes.Threads);
         }
-        const Picture picture = resizer_.Finish();  // of the fitted size: it resizes (taken < whole)
-        std::memcpy(shared_.Pixels(), picture.Pixels.data(), picture.Pixels.size() * sizeof(std::uint32_t));
+        resizer_.FinishInto(reinterpret_cast<std::uint32_t*>(reserved_));  // of the fitted size: it resizes
         return true;
     }
     void Release() override {
-        Unhold();
-        band_ = {};
+        resizer_.Discard();  // its work is in the arena
+        resizer_.SetWorkMemory(std::pmr::get_default_resource());
+        arena_.reset();
+        band_ = nullptr;
+        if (reserved_ != nullptr) {
+            munmap(reserved_, reservedBytes_);
+            EmptyPicture();
+        }
+        reserved_ = nullptr;
         shared_.Release();
     }
-    // Whether the picture handed over is the fitted one (else the one decoded).
-    bool Resizes() const { return resizes_; }
+    bool Fits() const override { return resizes_; }
 
 private:
-    void Unhold() {
-        if (hold_ != nullptr) munmap(hold_, held_);
-        hold_ = nullptr;
-    }
-
     // A band of 4 megapixels (16 MiB), or one row of a wider picture: rows enough for every
     // thread that draws them.
     static constexpr std::int64_t kBandPixels = std::int64_t{1} << 22;
@@ -211,9 +236,74 @@ private:
     bool resizes_ = false;
     SmoothResizer resizer_;
     SharedTarget shared_;
-    std::vector<std::uint32_t> band_;
-    void* hold_ = nullptr;
-    std::size_t held_ = 0;
+    char* reserved_ = nullptr;
+    std::size_t reservedBytes_ = 0;
+    std::optional<std::pmr::monotonic_buffer_resource> arena_;
+    std::uint32_t* band_ = nullptr;
+    std::int64_t bandRows_ = 1;
+};
+
+// Each decoding attempt in a child process of its own, forked from this one as it stands
+// after the walk of the codestream: every attempt starts from the same memory, whatever the
+// attempts before it left behind (a decoding that ran out on threads leaves the heap grown and
+// cut up), so that whether a scale fits depends on the file and the budget alone. The child
+// sends its outcome through a pipe of its own and ends; its picture is in the memfd. A child
+// that ends without an outcome ends this process as it ended, as if the decoding had run here.
+class ForkedAttempts final : public jpeg2000::AttemptRunner {
+public:
+    jpeg2000::AttemptOutcome Run(const std::function<jpeg2000::AttemptOutcome()>& attempt) override {
+        jpeg2000::AttemptOutcome outcome;
+        int ends[2] = {-1, -1};
+        if (pipe2(ends, O_CLOEXEC) != 0) return OutOfMemory();
+        const pid_t self = getpid();
+        const pid_t child = fork();
+        if (child == 0) {
+            // The record is this process's to send: the child's copy of its pipe is closed, so
+            // that the program waiting for it goes on while the child's memory is taken back.
+            close(jpeg2000::kRecordDescriptor);
+            close(ends[0]);
+            if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != self) std::_Exit(1);
+            outcome = attempt();
+            std::_Exit(WriteAllBytes(ends[1], reinterpret_cast<const char*>(&outcome), sizeof outcome) ? 0 : 1);
+        }
+        close(ends[1]);
+        if (child < 0) {
+            close(ends[0]);
+            return OutOfMemory();  // no memory or no process left for it
+        }
+        std::size_t got = 0;
+        while (got < sizeof outcome) {
+            const ssize_t n = read(ends[0], reinterpret_cast<char*>(&outcome) + got, sizeof outcome - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        close(ends[0]);
+        // A child that sent its outcome is not waited for: it ends with this process at the
+        // latest, and the system reaps it.
+        if (got == sizeof outcome) return outcome;
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFSIGNALED(status)) {
+            const int signal = WTERMSIG(status);
+            std::signal(signal, SIG_DFL);
+            sigset_t only;
+            sigemptyset(&only);
+            sigaddset(&only, signal);
+            sigprocmask(SIG_UNBLOCK, &only, nullptr);
+            kill(self, signal);
+        }
+        std::_Exit(1);  // no answer, as the child gave none
+    }
+
+private:
+    static jpeg2000::AttemptOutcome OutOfMemory() {
+        jpeg2000::AttemptOutcome outcome;
+        outcome.OutOfMemory = 1;
+        outcome.Reason = jpeg2000::ReasonCode(kOutOfMemory);
+        return outcome;
+    }
 };
 
 #ifndef MOSSWICK_READER_WITHOUT_LIMIT
@@ -345,8 +435,10 @@ int main(int argc, char** argv) {
         FittedTarget fit(fitted);
         jpeg2000::PixelTarget& target = fitting ? static_cast<jpeg2000::PixelTarget&>(fit) : whole;
         jpeg2000::Decoded decoded;
-        if (jpeg2000::Decode(source, maxPixels, budget, target, decoded, error, DecodingThreads(budget), &watch)) {
-            const bool resized = fitting && fit.Resizes();
+        ForkedAttempts attempts;
+        if (jpeg2000::Decode(source, maxPixels, budget, target, decoded, error, DecodingThreads(budget), &watch,
+                             &attempts)) {
+            const bool resized = decoded.Fitted != 0;
             record.Ok = 1;
             record.Width = resized ? fitted.Width : decoded.Width;
             record.Height = resized ? fitted.Height : decoded.Height;

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -219,15 +220,30 @@ public:
     void TakeRows(const std::uint32_t* pixels, std::int64_t rows, int threads);
     // After the last row: the picture at the chosen size.
     Picture Finish();
+    // The same into `pixels` (of the chosen size), for a resize that changes the size: no
+    // picture of its own is made.
+    void FinishInto(std::uint32_t* pixels);
     // The file's picture size: the declared one, else the size the rows came at.
     PictureSize SourceSize() const;
-    // The memory it takes for its work from Begin on, in bytes, to resize `from` to `to`.
+    // The memory it takes for its work from Begin on, in bytes, to resize `from` to `to`: its
+    // sums (WorkBytes) and a little more for their bookkeeping (kWorkExtraBytes).
     static std::size_t WorkBytes(PictureSize from, PictureSize to);
+    static constexpr std::size_t kWorkExtraBytes = std::size_t{64} << 10;
+    // Where the next Begin takes the memory of its work (the heap when none is given); the
+    // work is let go (Discard) before that memory is.
+    void SetWorkMemory(std::pmr::memory_resource* memory) { memory_ = memory; }
+    // Lets the work of a resize begun go, as the next Begin does.
+    void Discard();
 
 private:
     struct Work;
+    struct WorkDeleter {
+        std::pmr::memory_resource* Memory;
+        void operator()(Work* work) const;
+    };
     SizeChooser choose_;
-    std::unique_ptr<Work> work_;
+    std::pmr::memory_resource* memory_ = std::pmr::get_default_resource();
+    std::unique_ptr<Work, WorkDeleter> work_{nullptr, WorkDeleter{nullptr}};
     PictureSize declared_{};
 };
 

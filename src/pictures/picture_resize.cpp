@@ -134,25 +134,32 @@ std::uint32_t StoreColor(const double* rgb) {
 namespace picture_codecs {
 
 struct SmoothResizer::Work {
+    explicit Work(std::pmr::memory_resource* memory) : Sums(memory), Row(memory), RowTaps(memory) {}
     PictureSize From;
     PictureSize To;
     bool Copy = false;     // the size stays: the rows are kept as they come
     bool DownFirst = false;
     Axis Across;
     Axis Down;
-    std::vector<double> Sums;  // 3 reals a sample: To.Width by To.Height, or From.Width by To.Height
-    std::vector<double> Row;   // across first: the current source row reduced across
-    Picture Kept;              // Copy: the picture itself
-    std::int64_t X = 0;        // where the next pixel goes
+    std::pmr::vector<double> Sums;  // 3 reals a sample: To.Width by To.Height, or From.Width by To.Height
+    std::pmr::vector<double> Row;   // across first: the current source row reduced across
+    Picture Kept;                   // Copy: the picture itself
+    std::int64_t X = 0;             // where the next pixel goes
     std::int64_t Y = 0;
     std::int64_t DownNext = 0;    // Axis::Visit's place along the rows
     std::int64_t AcrossNext = 0;  // and along the current row
     // Down first: the working rows the current source row weighs in, and its weights.
-    std::vector<std::pair<std::int64_t, double>> RowTaps;
+    std::pmr::vector<std::pair<std::int64_t, double>> RowTaps;
 };
+
+void SmoothResizer::WorkDeleter::operator()(Work* work) const {
+    std::pmr::polymorphic_allocator<Work>(Memory).delete_object(work);
+}
 
 SmoothResizer::SmoothResizer(SizeChooser choose) : choose_(std::move(choose)) {}
 SmoothResizer::~SmoothResizer() = default;
+
+void SmoothResizer::Discard() { work_.reset(); }
 
 namespace {
 
@@ -184,7 +191,8 @@ bool SmoothResizer::Begin(std::int64_t width, std::int64_t height, std::string& 
         return false;
     }
     try {
-        auto work = std::make_unique<Work>();
+        std::unique_ptr<Work, WorkDeleter> work(std::pmr::polymorphic_allocator<Work>(memory_).new_object<Work>(memory_),
+                                                WorkDeleter{memory_});
         work->From = from;
         work->To = to;
         if (from == to) {
@@ -339,9 +347,20 @@ Picture SmoothResizer::Finish() {
     result.Width = w.To.Width;
     result.Height = w.To.Height;
     result.Pixels.resize(static_cast<std::size_t>(w.To.Width * w.To.Height));
+    FinishInto(result.Pixels.data());
+    return result;
+}
+
+void SmoothResizer::FinishInto(std::uint32_t* pixels) {
+    Work& w = *work_;
+    const auto count = static_cast<std::size_t>(w.To.Width * w.To.Height);
+    if (w.Copy) {
+        std::copy(w.Kept.Pixels.begin(), w.Kept.Pixels.end(), pixels);
+        return;
+    }
     if (!w.DownFirst) {
-        for (std::size_t i = 0; i < result.Pixels.size(); ++i) result.Pixels[i] = StoreColor(w.Sums.data() + 3 * i);
-        return result;
+        for (std::size_t i = 0; i < count; ++i) pixels[i] = StoreColor(w.Sums.data() + 3 * i);
+        return;
     }
     // Down first: reduce each working row across, each output sample summing its taps in
     // ascending order.
@@ -358,10 +377,9 @@ Picture SmoothResizer::Finish() {
                 rgb[1] += weight * sums[3 * s + 1];
                 rgb[2] += weight * sums[3 * s + 2];
             }
-            result.At(x, y) = StoreColor(rgb);
+            pixels[y * w.To.Width + x] = StoreColor(rgb);
         }
     }
-    return result;
 }
 
 }  // namespace picture_codecs
