@@ -5,11 +5,15 @@
 // applies the given levels, boxes and modes by their state names (ContrastLevel=60,
 // DitheringBox=1, SwapMode=3, GridMode=6, AspectRatioOff=1 ...), converts with the palette
 // item ITEM and saves OUT (PNG, BMP or JPEG by OUT's ending) as the window saves a file.
-// An OUT that is a pipe, a FIFO or a character device (/dev/stdout into a pipe, /dev/null,
-// a FIFO made by mkfifo) is no file to replace: the picture is written into it as a stream,
-// with no temporary file, backup or rename, and a FIFO is waited on until a reader opens it,
-// as `cmd > fifo` waits. The line that says what was made goes to the error output when the
-// picture went to the standard output. Links no window system.
+// An OUT that is a pipe, a FIFO or a character device (/dev/null, a FIFO made by mkfifo) is
+// no file to replace: the picture is written into it as a stream, with no temporary file,
+// backup or rename, and a FIFO is waited on until a reader opens it, as `cmd > fifo` waits.
+// An OUT that leads to the standard output itself (/dev/stdout, /dev/fd/1, /proc/self/fd/1)
+// is written into descriptor 1 as `cmd > x` writes, whatever the descriptor is: a pipe, a
+// file, a socket a service manager gave. Any other socket is refused. The line that says
+// what was made goes to the error output when the picture went to the standard output; a
+// line that cannot be written ends the tool with a failure, as a lost picture does. Links no
+// window system.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -104,7 +108,7 @@ bool IsEffectBox(const Field& field) {
 }
 
 // What the window's save refuses but a shell writes into: a pipe or FIFO, or a character
-// device. Folders, sockets and block devices are left to the save, which refuses them.
+// device. Folders and block devices are left to the save, which refuses them.
 bool IsStream(const struct stat& info) { return S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode); }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -117,9 +121,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // with the reason in `error`.
 bool WriteStream(const std::string& out, const struct stat& named, const std::vector<std::uint8_t>& bytes,
                  bool& toOutput, std::string& error) {
-    // A reader that has gone makes the write fail with EPIPE, a reason to report, instead of
-    // ending the tool by the signal.
-    std::signal(SIGPIPE, SIG_IGN);
     const int fd = open(out.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);
@@ -159,6 +160,9 @@ int Usage() {
 
 int main(int argc, char** argv) {
     if (argc < 4) return Usage();
+    // A reader that has gone makes a write (of the picture or of the line) fail with EPIPE, a
+    // reason to report, instead of ending the tool by the signal.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::string in = argv[1];
     const std::string out = argv[2];
     const Int item = ParseInteger(argv[3]);
@@ -219,7 +223,33 @@ int main(int argc, char** argv) {
     std::string error;
     bool toOutput = false;
     struct stat named {};
-    if (stat(out.c_str(), &named) == 0 && IsStream(named)) {
+    struct stat output {};
+    const bool found = stat(out.c_str(), &named) == 0;
+    // A file named as itself is saved as the window saves one, replaced whole, even when it is
+    // the standard output too (`mosswick-convert in.jpg x.png 3 > x.png`); through a link
+    // (/dev/stdout, /dev/fd/1) it is the descriptor that is meant.
+    struct stat link {};
+    const bool throughLink = lstat(out.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (found && fstat(STDOUT_FILENO, &output) == 0 && SameFile(named, output) &&
+        (throughLink || !S_ISREG(named.st_mode))) {
+        // OUT leads to what descriptor 1 is. The descriptor is written itself, not OUT opened
+        // again: a socket cannot be opened by its /proc name, and a file opened again would be
+        // written from its start, not where `>` or `>>` left the descriptor.
+        toOutput = true;
+        std::vector<std::uint8_t> bytes;
+        bool written = EncodeImageForSave(2, format, bytes, error);
+        if (written && !WriteAllBytes(STDOUT_FILENO, reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
+            error = std::strerror(errno);
+            written = false;
+        }
+        if (!written) {
+            std::fprintf(stderr, "mosswick-convert: %s: %s\n", out.c_str(), error.c_str());
+            return 1;
+        }
+    } else if (found && S_ISSOCK(named.st_mode)) {
+        std::fprintf(stderr, "mosswick-convert: %s: it is a socket\n", out.c_str());
+        return 1;
+    } else if (found && IsStream(named)) {
         // Into a stream as it is: encoded before it is opened, as a save encodes before it
         // touches a file.
         std::vector<std::uint8_t> bytes;
@@ -241,8 +271,20 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::fprintf(toOutput ? stderr : stdout, "%s: %lld entries, %lldx%lld\n", State.PaletteTitle.c_str(),
-                 static_cast<long long>(State.PaletteCount), static_cast<long long>(QueryImageWidth(2)),
-                 static_cast<long long>(QueryImageHeight(2)));
+    const int said = std::fprintf(toOutput ? stderr : stdout, "%s: %lld entries, %lldx%lld\n",
+                                  State.PaletteTitle.c_str(), static_cast<long long>(State.PaletteCount),
+                                  static_cast<long long>(QueryImageWidth(2)),
+                                  static_cast<long long>(QueryImageHeight(2)));
+    if (said < 0) {
+        if (!toOutput) std::fprintf(stderr, "mosswick-convert: the standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    // The line waits in the buffer of the standard output until it is closed here: a full
+    // disk or a reader that has gone shows only then. Closing descriptor 1 also tells what a
+    // file system reports only at the close of a picture written into it.
+    if (std::fclose(stdout) != 0) {
+        std::fprintf(stderr, "mosswick-convert: the standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
     return 0;
 }

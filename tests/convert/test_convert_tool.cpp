@@ -1,14 +1,16 @@
 // mosswick-convert against the same conversion done here: the file it writes holds the
 // converted picture pixel for pixel, every refusal ends with an exit code other than 0
-// and no file, the file is saved as the window saves one, and a pipe, FIFO or device gets
-// the same bytes as a stream.
+// and no file, the file is saved as the window saves one, a pipe, FIFO or device gets the
+// same bytes as a stream, and so does whatever the standard output is, a socket included.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -253,6 +255,9 @@ TEST_F(ConvertTool, SavesAsTheWindowSaves) {
 // An OUT that is a pipe, a FIFO or a character device is written into as a stream: what arrives
 // is byte for byte the file the same command saves, in the format of OUT's ending (through a
 // link, the link's), nothing is made beside it and the FIFO and the link stay what they are.
+// An OUT that leads to the standard output is written into descriptor 1 whatever it is: a
+// socket (which cannot be opened by its name), a file (added to, as `>>` adds). Any other
+// socket is refused and stays.
 // A stream that takes no picture (a full device, a pipe nobody reads any more, a FIFO the user
 // may not write) is refused with its cause and the exit code 1, the tool never killed by SIGPIPE.
 TEST_F(ConvertTool, WritesIntoPipesFifosAndDevicesAsStreams) {
@@ -278,8 +283,18 @@ TEST_F(ConvertTool, WritesIntoPipesFifosAndDevicesAsStreams) {
     ASSERT_EQ(symlink("stream.bmp", link.c_str()), 0);
     const std::string lockedFifo = folder_.Path("locked.png");
     ASSERT_EQ(mkfifo(lockedFifo.c_str(), 0400), 0);
+    const std::string boundSocket = folder_.Path("socket.png");
+    const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(boundSocket.size(), sizeof address.sun_path);
+    boundSocket.copy(address.sun_path, boundSocket.size());
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 
-    enum class Stream { Pipe, ClosedPipe, Fifo, Device };
+    // Pipe, ClosedPipe, Socket and File are at the standard output; Fifo and Named are
+    // reached by their names, the standard output the file `output`.
+    enum class Stream { Pipe, ClosedPipe, Socket, File, Fifo, Named };
     struct Case {
         const char* Name;
         std::string Out;
@@ -290,12 +305,17 @@ TEST_F(ConvertTool, WritesIntoPipesFifosAndDevicesAsStreams) {
     };
     std::vector<Case> cases = {
         {"a pipe at the standard output", "/dev/stdout", Stream::Pipe, "file.png", 0, ""},
+        {"a socket at the standard output", "/dev/stdout", Stream::Socket, "file.png", 0, ""},
+        {"a socket at the standard output by its /proc name", "/proc/self/fd/1", Stream::Socket, "file.png", 0, ""},
+        {"a file at the standard output", "/dev/fd/1", Stream::File, "file.png", 0, ""},
         {"a FIFO", fifo, Stream::Fifo, "file.bmp", 0, ""},
         {"a link to a FIFO", link, Stream::Fifo, "file.jpg", 0, ""},
-        {"/dev/null", "/dev/null", Stream::Device, "", 0, ""},
-        {"/dev/full", "/dev/full", Stream::Device, "", 1, "mosswick-convert: /dev/full: No space left on device\n"},
+        {"/dev/null", "/dev/null", Stream::Named, "", 0, ""},
+        {"/dev/full", "/dev/full", Stream::Named, "", 1, "mosswick-convert: /dev/full: No space left on device\n"},
         {"a pipe nobody reads", "/dev/stdout", Stream::ClosedPipe, "", 1,
          "mosswick-convert: /dev/stdout: Broken pipe\n"},
+        {"a socket that is not the standard output", boundSocket, Stream::Named, "", 1,
+         "mosswick-convert: " + boundSocket + ": it is a socket\n"},
     };
     // Refused by the system, which lets the superuser write it.
     if (geteuid() != 0) {
@@ -307,17 +327,28 @@ TEST_F(ConvertTool, WritesIntoPipesFifosAndDevicesAsStreams) {
         ASSERT_EQ(ftruncate(outputFd, 0), 0);
         std::string arrived;
         int code = -1;
-        if (c.Kind == Stream::Pipe || c.Kind == Stream::ClosedPipe) {
+        const bool atOutput = c.Kind == Stream::Pipe || c.Kind == Stream::Socket || c.Kind == Stream::File;
+        if (c.Kind == Stream::Pipe || c.Kind == Stream::ClosedPipe || c.Kind == Stream::Socket) {
             int ends[2];
-            ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+            if (c.Kind == Stream::Socket) ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+            else ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
             if (c.Kind == Stream::ClosedPipe) close(ends[0]);
             const pid_t tool = StartTool({input_, c.Out, "203"}, ends[1], errors);
             close(ends[1]);
-            if (c.Kind == Stream::Pipe) {
+            if (c.Kind != Stream::ClosedPipe) {
                 arrived = ReadToEnd(ends[0]);
                 close(ends[0]);
             }
             code = WaitForTool(tool);
+        } else if (c.Kind == Stream::File) {
+            // What the file held stays before the picture: neither opened again from its start
+            // nor replaced.
+            const std::string kept = "kept\n";
+            ASSERT_EQ(write(outputFd, kept.data(), kept.size()), static_cast<ssize_t>(kept.size()));
+            code = run(c.Out, outputFd);
+            arrived = ReadText(output);
+            EXPECT_EQ(arrived.substr(0, kept.size()), kept);
+            arrived.erase(0, kept.size());
         } else if (c.Kind == Stream::Fifo) {
             // Read here from before the tool starts, so that its open does not wait; the reading
             // takes what is left once the tool has ended, also when it never opened the FIFO.
@@ -344,7 +375,7 @@ TEST_F(ConvertTool, WritesIntoPipesFifosAndDevicesAsStreams) {
             EXPECT_EQ(arrived, ReadText(folder_.Path(c.Same))) << "not the bytes of " << c.Same;
         }
         // The line that says what was made never goes into the picture's stream.
-        if (c.Kind == Stream::Pipe) {
+        if (atOutput) {
             EXPECT_EQ(ReadText(errors), line);
         } else {
             EXPECT_EQ(ReadText(errors), "");
@@ -352,18 +383,57 @@ TEST_F(ConvertTool, WritesIntoPipesFifosAndDevicesAsStreams) {
         }
     }
     close(outputFd);
+    close(listening);
 
     struct stat info {};
     ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced";
     ASSERT_EQ(lstat(link.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced";
+    ASSERT_EQ(lstat(boundSocket.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode)) << "the socket was replaced";
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder_.Folder())) {
         names.push_back(entry.path().filename());
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"errors.txt", "file.bmp", "file.jpg", "file.png", "in.png",
-                                               "link.jpg", "locked.png", "output.txt", "stream.bmp"}))
+                                               "link.jpg", "locked.png", "output.txt", "socket.png",
+                                               "stream.bmp"}))
         << "no temporary file stays";
+}
+
+// The line that says what was made is part of the run: a standard output that takes no line
+// (a full device, a pipe nobody reads) fails the run with the cause on the error output,
+// though the picture was saved before it, and SIGPIPE never ends the tool.
+TEST_F(ConvertTool, FailsWhenTheLineCannotBeWritten) {
+    const std::string out = folder_.Path("out.png");
+    const std::string errors = folder_.Path("errors.txt");
+    struct Case {
+        const char* Output;  // the standard output, nullptr: a pipe whose reader has gone
+        std::string Errors;
+    };
+    const std::vector<Case> cases = {
+        {"/dev/full", "mosswick-convert: the standard output: No space left on device\n"},
+        {nullptr, "mosswick-convert: the standard output: Broken pipe\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Output != nullptr ? c.Output : "a pipe nobody reads");
+        std::filesystem::remove(out);
+        int output = -1;
+        if (c.Output != nullptr) {
+            output = open(c.Output, O_WRONLY | O_CLOEXEC);
+        } else {
+            int ends[2];
+            ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+            close(ends[0]);
+            output = ends[1];
+        }
+        ASSERT_GE(output, 0);
+        const pid_t tool = StartTool({input_, out, "203"}, output, errors);
+        close(output);
+        EXPECT_EQ(WaitForTool(tool), 1);
+        EXPECT_EQ(ReadText(errors), c.Errors);
+        EXPECT_TRUE(std::filesystem::exists(out));
+    }
 }
