@@ -476,7 +476,8 @@ bool DecodeWith(opj_codec_t* codec, opj_stream_t* stream, opj_image_t*& image, c
     return true;
 }
 
-// DecodeWith on a codec and a stream of its own over `source`.
+// DecodeWith on a codec and a stream of its own over `source`; where it fails for want of
+// memory, `error` may not say so (its text could not be had).
 bool DecodeAt(ByteSource& source, const Jp2Layout& layout, const Jp2Plan& plan, int reduce, AttemptThreads threads,
               PixelTarget& target, Decoded& decoded, std::string& error, bool& outOfMemory, bool& onThreads) {
     SourceStream input{&source, source.Size(), 0};
@@ -497,15 +498,13 @@ bool DecodeAt(ByteSource& source, const Jp2Layout& layout, const Jp2Plan& plan, 
             ok = DecodeWith(codec, stream, image, layout, plan, reduce, threads, target, decoded, error, outOfMemory,
                             onThreads);
         } catch (const std::bad_alloc&) {
-            // Our own allocations at this scale (the drawing's, the fit's) are refused by the
-            // same limit as OpenJPEG's.
+            // Our own allocations at this scale (the drawing's, the fit's, a reason's text) are
+            // refused by the same limit as OpenJPEG's.
             ok = false;
             outOfMemory = true;
-            error = kOutOfMemory;
         }
     } else {
         outOfMemory = true;
-        error = kOutOfMemory;
     }
     if (image) opj_image_destroy(image);
     if (codec) opj_destroy_codec(codec);
@@ -550,40 +549,56 @@ bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memor
     }
     // One decoding at a scale, as its outcome. A decoding that went through with an allocation
     // failed on the way is not trusted: OpenJPEG does not report every one of its failures.
+    // An attempt allocates nothing once its decoding is over, out of memory as it may be.
     const auto attempt = [&](int reduce, AttemptThreads attemptThreads) {
         if (watch != nullptr) watch->Reset();
         AttemptOutcome outcome;
-        std::string attemptError;
+        bool ok = false;
         bool outOfMemory = false;
         bool onThreads = false;
-        bool ok = DecodeAt(source, layout, plan, reduce, attemptThreads, target, outcome.Result, attemptError,
-                           outOfMemory, onThreads);
+        try {
+            std::string attemptError;
+            ok = DecodeAt(source, layout, plan, reduce, attemptThreads, target, outcome.Result, attemptError,
+                          outOfMemory, onThreads);
+            outcome.Reason = ReasonCode(attemptError);
+        } catch (const std::bad_alloc&) {  // the text of a reason
+            ok = false;
+            outOfMemory = true;
+        }
         if (watch != nullptr && watch->Failed()) {
             ok = false;
             outOfMemory = true;
         }
-        if (source.Failed()) {  // whatever was made of its bytes is not the file
-            ok = false;
-            outOfMemory = false;
-            attemptError = kNotReadInFull;
-        }
         outcome.Ok = ok ? 1 : 0;
         outcome.OutOfMemory = !ok && outOfMemory ? 1 : 0;
         outcome.OnThreads = !ok && onThreads ? 1 : 0;
-        outcome.Reason = ok ? 0 : ReasonCode(outOfMemory ? kOutOfMemory : attemptError);
+        if (outcome.OutOfMemory != 0) outcome.Reason = ReasonCode(kOutOfMemory);
+        if (source.Failed()) {  // whatever was made of its bytes is not the file
+            outcome.Ok = 0;
+            outcome.OutOfMemory = 0;
+            outcome.Reason = ReasonCode(kNotReadInFull);
+        }
+        if (outcome.Ok != 0) outcome.Reason = 0;
         return outcome;
     };
     AttemptRunner here;
     AttemptRunner& run = runner != nullptr ? *runner : here;
     // The plan is a first choice: where the limit refuses it for want of memory, the next scale.
     for (int reduce = plan.Reduce;; ++reduce) {
-        const AttemptThreads spread{TileThreads(layout, reduce, threads), std::max(threads, 1)};
-        AttemptOutcome outcome = run.Run([&] { return attempt(reduce, spread); });
-        // Threads hold memory of their own, as much as how the work falls to them makes it:
-        // where a decoding on threads runs out, the scale is tried again on one thread, whose
-        // memory does not vary, so that the scale is the one that a single CPU reads.
-        if (outcome.OutOfMemory != 0 && outcome.OnThreads != 0) {
-            outcome = run.Run([&] { return attempt(reduce, AttemptThreads{}); });
+        // Threads hold memory of their own (2 MiB or so each: a stack, OpenJPEG's buffers), as
+        // much as how the work falls to them makes it. Where a decoding on threads runs out,
+        // the scale is tried again on half as many, down to one thread, whose memory does not
+        // vary: a scale is given up only where one thread cannot read it, so that it is the
+        // scale a single CPU reads. (A decoding on more threads never takes less memory than
+        // on fewer: where it fits, one thread's does too.) A decoding that runs out does so
+        // early as a rule, as it takes the planes: halving costs less than going straight to
+        // one thread, which reads a lossless 48-megapixel photo six times as slowly as eight.
+        AttemptOutcome outcome;
+        const int tileThreads = TileThreads(layout, reduce, threads);
+        for (int spread = std::max(threads, 1);; spread /= 2) {
+            const AttemptThreads given{std::min(tileThreads, spread), spread};
+            outcome = run.Run([&] { return attempt(reduce, given); });
+            if (outcome.OutOfMemory == 0 || outcome.OnThreads == 0 || spread == 1) break;
         }
         if (outcome.Ok != 0) {
             decoded = outcome.Result;
@@ -601,7 +616,7 @@ bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memor
 
 }  // namespace
 
-std::int32_t ReasonCode(const std::string& reason) {
+std::int32_t ReasonCode(std::string_view reason) {
     for (std::size_t i = 1; i < std::size(kReasons); ++i) {
         if (reason == kReasons[i]) return static_cast<std::int32_t>(i);
     }

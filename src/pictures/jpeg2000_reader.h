@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "pictures/picture_codecs.h"
 
@@ -106,7 +107,7 @@ inline constexpr std::uint32_t kRecordMagic = 0x4A32524Du;  // "MR2J"
 inline constexpr std::uint32_t kRecordVersion = 2;
 
 // A refusal's reason and its number in the record; a reason not in the list is kDamaged.
-std::int32_t ReasonCode(const std::string& reason);
+std::int32_t ReasonCode(std::string_view reason);
 const char* ReasonText(std::int32_t code);
 
 }  // namespace picture_codecs::jpeg2000

@@ -263,7 +263,11 @@ public:
             close(jpeg2000::kRecordDescriptor);
             close(ends[0]);
             if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != self) std::_Exit(1);
-            outcome = attempt();
+            try {
+                outcome = attempt();
+            } catch (const std::bad_alloc&) {
+                outcome = OutOfMemory();
+            }
             std::_Exit(WriteAllBytes(ends[1], reinterpret_cast<const char*>(&outcome), sizeof outcome) ? 0 : 1);
         }
         close(ends[1]);
@@ -356,20 +360,15 @@ bool TieToParent(long parent) {
 // 8000 by 6000 photo read in 2.0 s on one CPU, 1.45 s on 2, 0.97 s on 4 and 0.77 s on 8, as
 // OpenJPEG's own decoder does at those counts. What does not spread (the reading of the
 // packets, each tile's steps one after the other, the kernel's clearing of fresh pages) is
-// then most of the time.
+// then most of the time. Where the threads' memory is more than the budget leaves, the
+// decoding is tried again on fewer (jpeg2000::Decode), down to one.
 constexpr int kMaxThreads = 8;
 
-// A thread for each 32 MiB of the budget at most: under a small budget the threads' stacks and
-// buffers would take a share of it that changes with how the work falls to them, and with it
-// whether a picture fits at a scale.
-constexpr std::int64_t kBudgetPerThread = std::int64_t{32} << 20;
-
-int DecodingThreads(std::int64_t budget) {
+int DecodingThreads() {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
-    const auto forBudget = static_cast<int>(std::min<std::int64_t>(budget / kBudgetPerThread, kMaxThreads));
-    return std::clamp(std::min(CPU_COUNT(&cpus), forBudget), 1, kMaxThreads);
+    return std::clamp(CPU_COUNT(&cpus), 1, kMaxThreads);
 }
 
 // What the threads hold, kept small: a stack of 1 MiB each (the default is the stack's soft
@@ -436,7 +435,7 @@ int main(int argc, char** argv) {
         jpeg2000::PixelTarget& target = fitting ? static_cast<jpeg2000::PixelTarget&>(fit) : whole;
         jpeg2000::Decoded decoded;
         ForkedAttempts attempts;
-        if (jpeg2000::Decode(source, maxPixels, budget, target, decoded, error, DecodingThreads(budget), &watch,
+        if (jpeg2000::Decode(source, maxPixels, budget, target, decoded, error, DecodingThreads(), &watch,
                              &attempts)) {
             const bool resized = decoded.Fitted != 0;
             record.Ok = 1;
