@@ -441,6 +441,8 @@ bool DecodeWith(opj_codec_t* codec, opj_stream_t* stream, opj_image_t*& image, c
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     parameters.cp_reduce = static_cast<OPJ_UINT32>(reduce);
+    // OpenJPEG's threads hold their memory from their start, here, to the codec's end.
+    onThreads = threads.Decode > 1;
     if (!opj_setup_decoder(codec, &parameters) || !opj_decoder_set_strict_mode(codec, OPJ_TRUE) ||
         !SetThreads(codec, threads.Decode) || !opj_read_header(stream, codec, &image) || !image) {
         if (outOfMemory) error = kOutOfMemory;
@@ -459,13 +461,11 @@ bool DecodeWith(opj_codec_t* codec, opj_stream_t* stream, opj_image_t*& image, c
         outOfMemory = error == kOutOfMemory;
         return false;
     }
-    onThreads = threads.Decode > 1;
     if (!opj_decode(codec, stream, image) || !opj_end_decompress(codec, stream)) {
         error = outOfMemory ? kOutOfMemory : kDamaged;
         return false;
     }
     if (!CanDraw(*image)) return false;  // damaged
-    // OpenJPEG's threads, idle now, still hold their memory while the picture is drawn.
     onThreads = onThreads || threads.Draw > 1;
     if (!target.Take(OpenJpegPlanes(*image, layout, reduce, width, height, threads.Draw), error)) return false;
     decoded.Width = width;

@@ -607,6 +607,151 @@ TEST(Jpeg2000Reader, PixelsAreTheSameOnAnyNumberOfThreadsWhateverTheEnvironment)
     unsetenv("OPJ_NUM_THREADS");
 }
 
+// The CPUs of this process, and the first of them alone.
+struct CpuSets {
+    cpu_set_t All;
+    cpu_set_t One;
+};
+
+CpuSets TheCpus() {
+    CpuSets sets;
+    CPU_ZERO(&sets.All);
+    CPU_ZERO(&sets.One);
+    EXPECT_EQ(sched_getaffinity(0, sizeof sets.All, &sets.All), 0);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &sets.All)) {
+            CPU_SET(cpu, &sets.One);
+            break;
+        }
+    }
+    return sets;
+}
+
+// A file read through the reader on `cpus` (this thread's, which the reader inherits), whole
+// or fitted to `fitted` (0 by 0: whole); a fitted picture comes with its file's size as the
+// whole one does.
+FileRead ReadOn(const cpu_set_t& cpus, const std::string& path, std::int64_t budget, PictureSize fitted = {}) {
+    cpu_set_t before;
+    EXPECT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(sched_setaffinity(0, sizeof cpus, &cpus), 0);
+    FileRead read;
+    if (fitted == PictureSize{}) {
+        read = ReadWithReader(path, Jpeg2000ReaderProgram(), budget);
+    } else {
+        FileSource file;
+        EXPECT_EQ(file.OpenFile(path), FileSource::Open::Ok);
+        SmoothResizer sink([&](PictureSize) { return fitted; });
+        read.Ok = ReadJpeg2000File(file.Descriptor(), Jpeg2000ReaderProgram(), sink, read.Error, kMaxPicturePixels,
+                                   budget, fitted);
+        if (read.Ok) {
+            read.Result = sink.Finish();
+            read.Result.FileWidth = sink.SourceSize().Width;
+            read.Result.FileHeight = sink.SourceSize().Height;
+        }
+    }
+    EXPECT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    return read;
+}
+
+// Budgets swept across the one at which a codestream's scale changes: on one CPU and on all,
+// whole and fitted, again and again, each budget gives one scale and one picture. The threads
+// hold memory of their own, as much as how the work falls to them makes it; yet a picture is
+// read at full scale where one thread reads it so, and never refused while a smaller scale
+// fits. Fitted, it is read at the scale of the whole picture: the fit holds what the whole
+// picture would, nothing more.
+TEST(Jpeg2000Reader, AScaleDependsOnTheFileAndTheBudgetAlone) {
+    if (hostile::kUnderAddressSanitizer) GTEST_SKIP() << "the reader runs without a limit in a sanitizer build";
+    fixtures::TempFolder temp;
+    const CpuSets cpus = TheCpus();
+    const Picture noisy = fixtures::NoisyPicture(800, 600, 7);
+    std::vector<std::int32_t> samples;
+    for (auto channel : {ColorRed, ColorGreen, ColorBlue}) {
+        for (std::uint32_t px : noisy.Pixels) samples.push_back(static_cast<std::int32_t>(channel(px)));
+    }
+    struct Codestream {
+        const char* Name;
+        hostile::Bytes Bytes;
+    };
+    const Codestream codestreams[] = {
+        {"lossless", fixtures::MakeJpeg2000(800, 600, 3, 8, samples)},
+        {"lossy", LossyJpeg2000(800, 600)},
+    };
+    constexpr std::int64_t kStep = 256 * 1024;
+    const PictureSize fit{200, 150};
+    for (const Codestream& codestream : codestreams) {
+        SCOPED_TRACE(codestream.Name);
+        const std::string path = temp.Path(std::string(codestream.Name) + ".j2k");
+        Write(path, codestream.Bytes);
+        // The least budget (to a step) at which one CPU reads it at full scale: its planes
+        // and picture (16 bytes a pixel) and the codestream fit below it.
+        std::int64_t low = 16 * 800 * 600, high = low + 64 * static_cast<std::int64_t>(kMiB);
+        const FileRead atHigh = ReadOn(cpus.One, path, high);
+        ASSERT_TRUE(atHigh.Ok && atHigh.Result.Width == 800) << atHigh.Error;
+        while (high - low > kStep) {
+            const std::int64_t middle = (low + high) / 2;
+            const FileRead read = ReadOn(cpus.One, path, middle);
+            (read.Ok && read.Result.Width == 800 ? high : low) = middle;
+        }
+        const std::int64_t edge = high;
+        const FileRead halfRead = ReadOn(cpus.One, path, edge - kStep);
+        ASSERT_TRUE(halfRead.Ok) << "refused below the edge, where half the scale fits: " << halfRead.Error;
+        ASSERT_EQ(halfRead.Result.Width, 400);
+        const Picture full = atHigh.Result;
+        const Picture half = halfRead.Result;
+        for (const std::int64_t budget : {edge - 4 * kStep, edge - kStep, edge, edge + kStep, edge + 8 * kStep,
+                                          edge + 32 * kStep, edge + 96 * kStep}) {
+            SCOPED_TRACE("budget " + std::to_string(budget - edge) + " bytes above the edge");
+            const Picture& expected = budget >= edge ? full : half;
+            const Picture fitted = ResizeSmooth(expected, fit.Width, fit.Height);
+            for (int run = 0; run < 2; ++run) {
+                for (const cpu_set_t* on : {&cpus.One, &cpus.All}) {
+                    SCOPED_TRACE(on == &cpus.One ? "one CPU" : "every CPU");
+                    if (on == &cpus.All || run == 1) {  // one CPU's whole picture is the reference
+                        const FileRead whole = ReadOn(*on, path, budget);
+                        ASSERT_TRUE(whole.Ok) << whole.Error;
+                        EXPECT_EQ(whole.Result.Width, expected.Width);
+                        EXPECT_TRUE(whole.Result.Pixels == expected.Pixels) << "other pixels";
+                    }
+                    const FileRead read = ReadOn(*on, path, budget, fit);
+                    ASSERT_TRUE(read.Ok) << read.Error;
+                    EXPECT_EQ(read.Result.FileWidth, 800);
+                    EXPECT_TRUE(read.Result.Pixels == fitted.Pixels) << "fitted at another scale";
+                }
+            }
+        }
+    }
+}
+
+// Codestreams of many small tiles, on every CPU: read as on one thread (and not slower, which
+// the load benchmark of 65,025 tiles shows).
+TEST(Jpeg2000Reader, ManySmallTilesReadOnEveryCpu) {
+    fixtures::TempFolder temp;
+    const CpuSets cpus = TheCpus();
+    const hostile::Bytes j2k = fixtures::EncodeJpeg2000(
+        306, 306, 3, 8,
+        [](int c, OPJ_INT32* samples) {
+            for (std::uint32_t i = 0; i < 306 * 306; ++i) {
+                samples[i] = static_cast<OPJ_INT32>((i * 2654435761u + static_cast<std::uint32_t>(c) * 40503u) >> 24);
+            }
+        },
+        [](opj_cparameters_t& settings) {
+            settings.tile_size_on = OPJ_TRUE;
+            settings.cp_tdx = 6;
+            settings.cp_tdy = 6;
+            settings.numresolution = 1;
+        });
+    Picture here;
+    std::string error;
+    ASSERT_TRUE(DecodeJpeg2000(j2k.data(), j2k.size(), here, error)) << error;
+    const std::string path = temp.Path("tiles.j2k");
+    Write(path, j2k);
+    for (const cpu_set_t* on : {&cpus.One, &cpus.All}) {
+        const FileRead read = ReadOn(*on, path, kDecodeMemoryBudget);
+        ASSERT_TRUE(read.Ok) << read.Error;
+        EXPECT_EQ(read.Result.Pixels, here.Pixels);
+    }
+}
+
 // Whether the process is gone: no such process, or one that has ended and waits to be reaped.
 bool ProcessGone(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

@@ -18,6 +18,7 @@
 #include "support/picture_fixtures.h"
 #include "support/picture_writers.h"
 #include "pictures/picture.h"
+#include "pictures/jpeg2000_reader.h"
 #include "pictures/picture_codecs.h"
 
 using fixtures::Bytes;
@@ -477,6 +478,55 @@ TEST(JpegLimits, HugeClaimsStayWithinTheMemoryBudget) {
             EXPECT_EQ(child.Result.FileHeight, c.FileSize);
             EXPECT_LT(child.PeakBytes, 1024 * MiB);
         }
+    }
+}
+
+// A picture target whose own allocation fails at full scale, at one step: the picture itself
+// (a throw from Prepare), or what drawing and fitting it take (a throw from Take).
+class FailingTarget final : public pc::jpeg2000::PixelTarget {
+public:
+    enum class Step { Prepare, Take };
+    FailingTarget(std::int64_t fullWidth, Step step) : fullWidth_(fullWidth), step_(step) {}
+    bool Prepare(std::int64_t width, std::int64_t height, std::int64_t, std::int64_t, std::string& error) override {
+        if (width == fullWidth_ && step_ == Step::Prepare) throw std::bad_alloc();
+        return pc::AllocatePicture(picture_, width, height, error);
+    }
+    bool Take(const pc::jpeg2000::Planes& planes, std::string&) override {
+        if (planes.Width == fullWidth_ && step_ == Step::Take) throw std::bad_alloc();
+        planes.Draw(0, planes.Height, picture_.Pixels.data());
+        return true;
+    }
+    void Release() override { picture_ = Picture{}; }
+    const Picture& Result() const { return picture_; }
+
+private:
+    std::int64_t fullWidth_;
+    Step step_;
+    Picture picture_;
+};
+
+// An allocation of ours that fails while a scale is read is the limit refusing that scale, as
+// OpenJPEG's are: the next scale is read, and nothing is thrown out of the reading.
+TEST(JpegLimits, Jpeg2000ReadsALevelDownWhereAnAllocationOfOursFails) {
+    fixtures::Jpeg2000Spec spec = J2k(256, 192, 3);
+    spec.Noisy = false;
+    const Bytes j2k = fixtures::MakeJpeg2000Codestream(spec);
+    // A budget that full scale fills past its half, as when the limit refuses a decoding.
+    const std::int64_t budget = TilePartBytes(j2k) + 786432 + 1024;
+    for (const auto step : {FailingTarget::Step::Prepare, FailingTarget::Step::Take}) {
+        SCOPED_TRACE(step == FailingTarget::Step::Prepare ? "the picture" : "the drawing");
+        pc::MemorySource source(j2k.data(), j2k.size());
+        FailingTarget target(256, step);
+        pc::jpeg2000::Decoded decoded;
+        std::string error;
+        ASSERT_TRUE(pc::jpeg2000::Decode(source, kMaxPicturePixels, budget, target, decoded, error)) << error;
+        EXPECT_EQ(decoded.Width, 128);
+        EXPECT_EQ(decoded.FileWidth, 256);
+        EXPECT_EQ(target.Result().Pixels, std::vector<std::uint32_t>(128 * 96, PackColor(100, 100, 100)));
+        // Where the scale's numbers are far within the budget, the want is not theirs: refused.
+        pc::MemorySource again(j2k.data(), j2k.size());
+        EXPECT_FALSE(pc::jpeg2000::Decode(again, kMaxPicturePixels, 4 * budget, target, decoded, error));
+        EXPECT_EQ(error, pc::kOutOfMemory);
     }
 }
 
