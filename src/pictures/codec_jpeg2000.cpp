@@ -410,6 +410,10 @@ public:
         DrawRowsOnThreads(image_, layout_.Components.size(), layout_.X0, layout_.Y0, reduce_, Width, firstRow, rows,
                           out, Threads);
     }
+    bool Grey() const override { return IsGrey(image_); }
+    void DrawGrey(std::int64_t firstRow, std::int64_t rows, std::uint8_t* out) const override {
+        DrawGreyRowsOnThreads(image_, layout_.X0, layout_.Y0, reduce_, Width, firstRow, rows, out, Threads);
+    }
 
 private:
     const opj_image_t& image_;

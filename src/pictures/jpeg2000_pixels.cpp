@@ -158,8 +158,13 @@ const OPJ_INT32* PlaneRow(const opj_image_comp_t& comp, std::int64_t y) {
     return comp.data + static_cast<std::size_t>(y) * comp.w;
 }
 
-// A row of grey or red, green and blue from such planes: EightBits of 8-bit unsigned samples is
-// their clamp to 0..255 (a lossy decoding may give samples past either end).
+// A row of grey bytes, or of pixels of grey or red, green and blue, from such planes: EightBits
+// of 8-bit unsigned samples is their clamp to 0..255 (a lossy decoding may give samples past
+// either end).
+void EightBitsGreyRow(const OPJ_INT32* grey, std::int64_t width, std::uint8_t* out) {
+    for (std::int64_t x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(std::clamp(grey[x], 0, 255));
+}
+
 void EightBitsRow(const OPJ_INT32* red, const OPJ_INT32* green, const OPJ_INT32* blue, std::int64_t width,
                   std::uint32_t* out) {
     for (std::int64_t x = 0; x < width; ++x) {
@@ -309,6 +314,20 @@ private:
 // (and faster on 4); a quarter of a megapixel was drawn no faster on 2 than on one.
 constexpr std::int64_t kBandPixels = std::int64_t{1} << 18;
 
+// Rows [firstRow, firstRow + rows) in bands, one a thread, of kBandPixels at the least:
+// draw(first, count) for each.
+template <typename DrawBand>
+void BandsOnThreads(std::int64_t width, std::int64_t firstRow, std::int64_t rows, int threads, DrawBand&& draw) {
+    if (width < 1 || rows < 1) return;
+    const std::int64_t bands =
+        std::clamp<std::int64_t>(std::min<std::int64_t>(threads, width * rows / kBandPixels), 1, rows);
+    RunPartsOnThreads(bands, [&](std::int64_t band) {
+        const std::int64_t first = rows * band / bands;
+        const std::int64_t end = rows * (band + 1) / bands;
+        draw(firstRow + first, end - first);
+    });
+}
+
 }  // namespace
 
 bool CanDraw(const opj_image_t& image) {
@@ -365,15 +384,34 @@ void DrawPicture(const opj_image_t& image, std::size_t fileComponents, std::int6
 void DrawRowsOnThreads(const opj_image_t& image, std::size_t fileComponents, std::int64_t originX,
                        std::int64_t originY, int reduce, std::int64_t width, std::int64_t firstRow, std::int64_t rows,
                        std::uint32_t* out, int threads) {
-    if (width < 1 || rows < 1) return;
-    // Bands of rows, one a thread, of kBandPixels at the least.
-    const std::int64_t bands =
-        std::clamp<std::int64_t>(std::min<std::int64_t>(threads, width * rows / kBandPixels), 1, rows);
-    RunPartsOnThreads(bands, [&](std::int64_t band) {
-        const std::int64_t first = rows * band / bands;
-        const std::int64_t end = rows * (band + 1) / bands;
-        DrawRows(image, fileComponents, originX, originY, reduce, width, firstRow + first, end - first,
-                 out + first * width);
+    BandsOnThreads(width, firstRow, rows, threads, [&](std::int64_t first, std::int64_t count) {
+        DrawRows(image, fileComponents, originX, originY, reduce, width, first, count,
+                 out + (first - firstRow) * width);
+    });
+}
+
+bool IsGrey(const opj_image_t& image) { return image.numcomps < 3; }
+
+void DrawGreyRows(const opj_image_t& image, std::int64_t originX, std::int64_t originY, int reduce,
+                  std::int64_t width, std::int64_t firstRow, std::int64_t rows, std::uint8_t* out, DrawPath path) {
+    const opj_image_comp_t& comp = image.comps[0];
+    const std::int64_t endRow = firstRow + rows;
+    if (path == DrawPath::Fast && IsEightBitsAtFull(comp, width, endRow)) {
+        for (std::int64_t y = firstRow; y < endRow; ++y, out += width) EightBitsGreyRow(PlaneRow(comp, y), width, out);
+        return;
+    }
+    // The general path's grey: its red, from the first component.
+    const ComponentPlane grey(comp, originX, originY, reduce);
+    for (std::int64_t y = firstRow; y < endRow; ++y, out += width) {
+        for (std::int64_t x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(grey.EightBitsAt(x, y));
+    }
+}
+
+void DrawGreyRowsOnThreads(const opj_image_t& image, std::int64_t originX, std::int64_t originY, int reduce,
+                           std::int64_t width, std::int64_t firstRow, std::int64_t rows, std::uint8_t* out,
+                           int threads) {
+    BandsOnThreads(width, firstRow, rows, threads, [&](std::int64_t first, std::int64_t count) {
+        DrawGreyRows(image, originX, originY, reduce, width, first, count, out + (first - firstRow) * width);
     });
 }
 

@@ -37,4 +37,16 @@ void DrawRowsOnThreads(const opj_image_t& image, std::size_t fileComponents, std
                        std::int64_t originY, int reduce, std::int64_t width, std::int64_t firstRow, std::int64_t rows,
                        std::uint32_t* out, int threads);
 
+// Whether every pixel DrawRows draws from the image is grey (red, green and blue the same): an
+// image of one or two components, whose first is shown as grey.
+bool IsGrey(const opj_image_t& image);
+// Rows of an image that IsGrey as DrawRows draws them, one byte a pixel: its grey.
+void DrawGreyRows(const opj_image_t& image, std::int64_t originX, std::int64_t originY, int reduce,
+                  std::int64_t width, std::int64_t firstRow, std::int64_t rows, std::uint8_t* out,
+                  DrawPath path = DrawPath::Fast);
+// The same on up to `threads` threads, as DrawRowsOnThreads.
+void DrawGreyRowsOnThreads(const opj_image_t& image, std::int64_t originX, std::int64_t originY, int reduce,
+                           std::int64_t width, std::int64_t firstRow, std::int64_t rows, std::uint8_t* out,
+                           int threads);
+
 }  // namespace picture_codecs::jpeg2000

@@ -20,6 +20,10 @@ public:
     // Rows [firstRow, firstRow + rows) into `out` (rows * Width pixels), on the decoding's
     // threads where that pays.
     virtual void Draw(std::int64_t firstRow, std::int64_t rows, std::uint32_t* out) const = 0;
+    // Whether every pixel Draw draws is grey (red, green and blue the same); DrawGrey then
+    // draws the same rows one byte a pixel, its grey (rows * Width bytes).
+    virtual bool Grey() const = 0;
+    virtual void DrawGrey(std::int64_t firstRow, std::int64_t rows, std::uint8_t* out) const = 0;
     const std::int64_t Width, Height;
     const int Threads;  // the decoding's, for what is done with the picture
 };

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "pictures/jpeg2000_reader.h"
+#include "pictures/memory_pages.h"
 #include "pictures/picture_codecs.h"
 #include "pictures/safe_write.h"
 
@@ -152,7 +153,8 @@ private:
 
 // The picture resized here to the size the program fits it to, as its SmoothResizer would
 // (the same class: the same pixels), straight into the memfd: the picture at its own size is
-// drawn a band of rows at a time into the resizer and never held whole.
+// drawn a band of rows at a time into the resizer and never held whole. A grey picture is drawn
+// and resized in one channel, a byte a pixel (SmoothResizer::BeginGrey).
 //
 // The fit holds the address space of the whole picture, no more and no less, so that the
 // limit refuses what it refuses for the whole picture, and a file is read at the same scale
@@ -175,6 +177,8 @@ public:
         const std::size_t picture = PageRounded(static_cast<std::size_t>(fitted_.Width * fitted_.Height) * 4);
         bandRows_ = std::clamp<std::int64_t>(kBandPixels / width, 1, height);
         const std::size_t band = static_cast<std::size_t>(bandRows_ * width) * 4;
+        // Whether the picture is grey is known only after the decoding: the work is a colour
+        // resize's, more than a grey one takes.
         const std::size_t work = PageRounded(SmoothResizer::WorkBytes({width, height}, fitted_) +
                                              SmoothResizer::kWorkExtraBytes + band);
         resizes_ = picture + work < whole;
@@ -192,24 +196,35 @@ public:
             Release();
             return false;
         }
+        // The work on large pages where the system gives them: on small pages, the sums of a
+        // 6000 by 4000 grey picture fitted to 512 by 341 (16 MB) cost some 3,500 page faults,
+        // which took 40 ms of a load of 345.
+        AdviseLargePages(reserved_ + picture, work);
         // Past the arena, the heap: never needed for what WorkBytes counts, but no failure
         // either if it were.
         arena_.emplace(reserved_ + picture, work);
-        band_ = static_cast<std::uint32_t*>(arena_->allocate(band, alignof(std::uint32_t)));
+        band_ = arena_->allocate(band, alignof(std::uint32_t));
         resizer_.SetWorkMemory(&*arena_);
         resizer_.DeclareFileSize(fileWidth, fileHeight);
-        if (!resizer_.Begin(width, height, error)) {
-            Release();
-            return false;
-        }
         return true;
     }
     bool Take(const jpeg2000::Planes& planes, std::string& error) override {
         if (!resizes_) return shared_.Take(planes, error);
+        // The resize begins here, in the arena, in colour or in grey as the planes are drawn.
+        const bool grey = planes.Grey();
+        if (!(grey ? resizer_.BeginGrey(planes.Width, planes.Height, error)
+                   : resizer_.Begin(planes.Width, planes.Height, error))) {
+            return false;
+        }
         for (std::int64_t first = 0; first < planes.Height; first += bandRows_) {
             const std::int64_t rows = std::min(bandRows_, planes.Height - first);
-            planes.Draw(first, rows, band_);
-            resizer_.TakeRows(band_, rows, planes.Threads);
+            if (grey) {
+                planes.DrawGrey(first, rows, static_cast<std::uint8_t*>(band_));
+                resizer_.TakeGreyRows(static_cast<const std::uint8_t*>(band_), rows, planes.Threads);
+            } else {
+                planes.Draw(first, rows, static_cast<std::uint32_t*>(band_));
+                resizer_.TakeRows(static_cast<const std::uint32_t*>(band_), rows, planes.Threads);
+            }
         }
         resizer_.FinishInto(reinterpret_cast<std::uint32_t*>(reserved_));  // of the fitted size: it resizes
         return true;
@@ -239,7 +254,7 @@ private:
     char* reserved_ = nullptr;
     std::size_t reservedBytes_ = 0;
     std::optional<std::pmr::monotonic_buffer_resource> arena_;
-    std::uint32_t* band_ = nullptr;
+    void* band_ = nullptr;  // Width by bandRows_ pixels, or as many bytes of grey
     std::int64_t bandRows_ = 1;
 };
 

@@ -206,18 +206,26 @@ private:
 // Resizes smoothly while the rows arrive, to the size a SizeChooser picks from the
 // picture's own size; gives exactly the pixels of ResizeSmooth on the whole picture, and a
 // picture that keeps its size is copied, not resampled. Memory: 24 bytes for each pixel of
-// the smaller of (source width by working height) and (working width by source height).
+// the smaller of (source width by working height) and (working width by source height); 8
+// bytes for a grey picture (BeginGrey).
 class SmoothResizer final : public RowSink {
 public:
     explicit SmoothResizer(SizeChooser choose);
     ~SmoothResizer() override;
     [[nodiscard]] bool Begin(std::int64_t width, std::int64_t height, std::string& error) override;
+    // Begin for a picture whose every pixel is grey (red, green and blue the same), whose rows
+    // come as one byte a pixel through TakeGreyRows alone (not Take or TakeRows): one real a
+    // sample where Begin has three, and the same pixels, since each channel's sums would be
+    // the grey's.
+    [[nodiscard]] bool BeginGrey(std::int64_t width, std::int64_t height, std::string& error);
     void Take(const std::uint32_t* pixels, std::size_t count) override;
     void DeclareFileSize(std::int64_t width, std::int64_t height) override { declared_ = {width, height}; }
     PictureSize SizeFor(PictureSize file) const override { return choose_ ? choose_(file) : file; }
     // The next `rows` whole rows, row after row from `pixels`, as Take takes them (the same
     // sums to the last bit), spread over up to `threads` threads where they are many.
     void TakeRows(const std::uint32_t* pixels, std::int64_t rows, int threads);
+    // After BeginGrey, the same for rows of grey, `grey` holding one byte a pixel.
+    void TakeGreyRows(const std::uint8_t* grey, std::int64_t rows, int threads);
     // After the last row: the picture at the chosen size.
     Picture Finish();
     // The same into `pixels` (of the chosen size), for a resize that changes the size: no
@@ -226,7 +234,8 @@ public:
     // The file's picture size: the declared one, else the size the rows came at.
     PictureSize SourceSize() const;
     // The memory it takes for its work from Begin on, in bytes, to resize `from` to `to`: its
-    // sums (WorkBytes) and a little more for their bookkeeping (kWorkExtraBytes).
+    // sums (WorkBytes) and a little more for their bookkeeping (kWorkExtraBytes). BeginGrey
+    // takes no more.
     static std::size_t WorkBytes(PictureSize from, PictureSize to);
     static constexpr std::size_t kWorkExtraBytes = std::size_t{64} << 10;
     // Where the next Begin takes the memory of its work (the heap when none is given); the
@@ -241,6 +250,13 @@ private:
         std::pmr::memory_resource* Memory;
         void operator()(Work* work) const;
     };
+    bool Start(std::int64_t width, std::int64_t height, bool grey, std::string& error);
+    // TakeRows and TakeGreyRows on whole rows of a resize that changes the size, and
+    // FinishInto for it: colour or grey samples, three reals or one.
+    template <typename Sample>
+    void TakeWholeRows(const Sample* samples, std::int64_t rows, int threads);
+    template <int Channels>
+    void StoreSums(std::uint32_t* pixels) const;
     SizeChooser choose_;
     std::pmr::memory_resource* memory_ = std::pmr::get_default_resource();
     std::unique_ptr<Work, WorkDeleter> work_{nullptr, WorkDeleter{nullptr}};

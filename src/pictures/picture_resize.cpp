@@ -11,6 +11,9 @@
 // Every sum starts at zero and takes its terms in ascending source order, in both passes,
 // whichever way the rows arrive; so the result is the same to the last bit as summing the
 // taps of each output sample in turn over the whole picture.
+// A grey picture (every pixel's red, green and blue the same) is resized in one channel: its
+// sums are those each of the three would have, so storing one as red, green and blue gives
+// the pixels of the colour resize, with a third of the work and memory.
 // The taps of an axis are computed when needed, not tabled: a strip of 100 million pixels
 // costs no table of 100 million entries.
 #include <algorithm>
@@ -129,6 +132,36 @@ std::uint32_t StoreColor(const double* rgb) {
     return PackColor(StoreChannel(rgb[0]), StoreChannel(rgb[1]), StoreChannel(rgb[2]));
 }
 
+// A source sample's channels as the sums take them: a pixel's red, green and blue, or a grey
+// pixel's one, given as a byte.
+template <typename Sample>
+struct SampleChannels;
+template <>
+struct SampleChannels<std::uint32_t> {
+    static constexpr int kCount = 3;
+    static void Get(std::uint32_t c, double* v) {
+        v[0] = static_cast<double>(ColorRed(c));
+        v[1] = static_cast<double>(ColorGreen(c));
+        v[2] = static_cast<double>(ColorBlue(c));
+    }
+};
+template <>
+struct SampleChannels<std::uint8_t> {
+    static constexpr int kCount = 1;
+    static void Get(std::uint8_t grey, double* v) { v[0] = static_cast<double>(grey); }
+};
+
+// The pixel of an output sample's sums: red, green and blue, or grey.
+template <int Channels>
+std::uint32_t PixelOf(const double* sums) {
+    if constexpr (Channels == 1) {
+        const std::uint32_t grey = StoreChannel(sums[0]);
+        return PackColor(grey, grey, grey);
+    } else {
+        return StoreColor(sums);
+    }
+}
+
 }  // namespace
 
 namespace picture_codecs {
@@ -139,9 +172,10 @@ struct SmoothResizer::Work {
     PictureSize To;
     bool Copy = false;     // the size stays: the rows are kept as they come
     bool DownFirst = false;
+    int Channels = 3;      // reals a sample: 1 for a grey picture (BeginGrey)
     Axis Across;
     Axis Down;
-    std::pmr::vector<double> Sums;  // 3 reals a sample: To.Width by To.Height, or From.Width by To.Height
+    std::pmr::vector<double> Sums;  // Channels reals a sample: To.Width by To.Height, or From.Width by To.Height
     std::pmr::vector<double> Row;   // across first: the current source row reduced across
     Picture Kept;                   // Copy: the picture itself
     std::int64_t X = 0;             // where the next pixel goes
@@ -181,6 +215,14 @@ PictureSize SmoothResizer::SourceSize() const {
 }
 
 bool SmoothResizer::Begin(std::int64_t width, std::int64_t height, std::string& error) {
+    return Start(width, height, false, error);
+}
+
+bool SmoothResizer::BeginGrey(std::int64_t width, std::int64_t height, std::string& error) {
+    return Start(width, height, true, error);
+}
+
+bool SmoothResizer::Start(std::int64_t width, std::int64_t height, bool grey, std::string& error) {
     work_.reset();
     const PictureSize from{width, height};
     // A picture read at a reduced scale is fitted by the size its file holds.
@@ -195,6 +237,7 @@ bool SmoothResizer::Begin(std::int64_t width, std::int64_t height, std::string& 
                                                 WorkDeleter{memory_});
         work->From = from;
         work->To = to;
+        work->Channels = grey ? 1 : 3;
         if (from == to) {
             work->Copy = true;
             if (!AllocatePicture(work->Kept, width, height, error)) return false;
@@ -202,12 +245,13 @@ bool SmoothResizer::Begin(std::int64_t width, std::int64_t height, std::string& 
             work->Across = Axis(width, to.Width);
             work->Down = Axis(height, to.Height);
             work->DownFirst = DownFirst(from, to);
+            const auto channels = static_cast<std::size_t>(work->Channels);
             if (work->DownFirst) {
-                work->Sums.assign(static_cast<std::size_t>(width * to.Height) * 3, 0.0);
+                work->Sums.assign(static_cast<std::size_t>(width * to.Height) * channels, 0.0);
                 work->RowTaps.reserve(static_cast<std::size_t>(std::min<std::int64_t>(to.Height, 1024)));
             } else {
-                work->Sums.assign(static_cast<std::size_t>(to.Width * to.Height) * 3, 0.0);
-                work->Row.assign(static_cast<std::size_t>(to.Width) * 3, 0.0);
+                work->Sums.assign(static_cast<std::size_t>(to.Width * to.Height) * channels, 0.0);
+                work->Row.assign(static_cast<std::size_t>(to.Width) * channels, 0.0);
             }
         }
         work_ = std::move(work);
@@ -275,14 +319,33 @@ void SmoothResizer::TakeRows(const std::uint32_t* pixels, std::int64_t rows, int
     Work& w = *work_;
     rows = std::min(rows, w.From.Height - w.Y);
     if (rows <= 0) return;
-    // Parts of at least kPartSamples source samples: a thread costs more than a smaller part.
-    constexpr std::int64_t kPartSamples = std::int64_t{1} << 18;
-    const std::int64_t parts =
-        w.Copy || w.X != 0 ? 1 : std::clamp<std::int64_t>(w.From.Width * rows / kPartSamples, 1, threads);
-    if (parts == 1) {
+    if (w.Copy || w.X != 0) {
         for (std::int64_t r = 0; r < rows; ++r) Take(pixels + r * w.From.Width, static_cast<std::size_t>(w.From.Width));
         return;
     }
+    TakeWholeRows(pixels, rows, threads);
+}
+
+void SmoothResizer::TakeGreyRows(const std::uint8_t* grey, std::int64_t rows, int threads) {
+    Work& w = *work_;
+    rows = std::min(rows, w.From.Height - w.Y);
+    if (rows <= 0) return;
+    if (w.Copy) {
+        std::uint32_t* kept = w.Kept.Pixels.data() + w.Y * w.From.Width;
+        for (std::int64_t i = 0; i < rows * w.From.Width; ++i) kept[i] = PackColor(grey[i], grey[i], grey[i]);
+        w.Y += rows;
+        return;
+    }
+    TakeWholeRows(grey, rows, threads);
+}
+
+template <typename Sample>
+void SmoothResizer::TakeWholeRows(const Sample* samples, std::int64_t rows, int threads) {
+    constexpr int n = SampleChannels<Sample>::kCount;
+    Work& w = *work_;
+    // Parts of at least kPartSamples source samples: a thread costs more than a smaller part.
+    constexpr std::int64_t kPartSamples = std::int64_t{1} << 18;
+    const std::int64_t parts = std::clamp<std::int64_t>(w.From.Width * rows / kPartSamples, 1, threads);
     const std::int64_t startRow = w.Y;
     const std::int64_t startNext = w.DownNext;
     std::int64_t endNext = startNext;
@@ -295,14 +358,13 @@ void SmoothResizer::TakeRows(const std::uint32_t* pixels, std::int64_t rows, int
             const std::int64_t first = w.From.Width * part / parts;
             const std::int64_t end = w.From.Width * (part + 1) / parts;
             for (std::int64_t r = 0; r < rows; ++r) {
-                const std::uint32_t* row = pixels + r * w.From.Width;
+                const Sample* row = samples + r * w.From.Width;
                 w.Down.Visit(startRow + r, downNext, [&](std::int64_t i, double weight) {
-                    double* sums = w.Sums.data() + static_cast<std::size_t>(i * w.From.Width) * 3;
+                    double* sums = w.Sums.data() + static_cast<std::size_t>(i * w.From.Width) * n;
                     for (std::int64_t k = first; k < end; ++k) {
-                        const std::uint32_t c = row[k];
-                        sums[3 * k] += weight * static_cast<double>(ColorRed(c));
-                        sums[3 * k + 1] += weight * static_cast<double>(ColorGreen(c));
-                        sums[3 * k + 2] += weight * static_cast<double>(ColorBlue(c));
+                        double v[n];
+                        SampleChannels<Sample>::Get(row[k], v);
+                        for (int c = 0; c < n; ++c) sums[n * k + c] += weight * v[c];
                     }
                 });
             }
@@ -314,24 +376,20 @@ void SmoothResizer::TakeRows(const std::uint32_t* pixels, std::int64_t rows, int
             w.Across.Range(end - 1, unused, last);
             double* reduced = w.Row.data();
             for (std::int64_t r = 0; r < rows; ++r) {
-                const std::uint32_t* row = pixels + r * w.From.Width;
+                const Sample* row = samples + r * w.From.Width;
                 std::int64_t acrossNext = first;
                 for (std::int64_t k = from; k <= last; ++k) {
-                    const std::uint32_t c = row[k];
-                    const double red = static_cast<double>(ColorRed(c));
-                    const double green = static_cast<double>(ColorGreen(c));
-                    const double blue = static_cast<double>(ColorBlue(c));
+                    double v[n];
+                    SampleChannels<Sample>::Get(row[k], v);
                     w.Across.Visit(k, acrossNext, end, [&](std::int64_t i, double weight) {
-                        reduced[3 * i] += weight * red;
-                        reduced[3 * i + 1] += weight * green;
-                        reduced[3 * i + 2] += weight * blue;
+                        for (int c = 0; c < n; ++c) reduced[n * i + c] += weight * v[c];
                     });
                 }
                 w.Down.Visit(startRow + r, downNext, [&](std::int64_t i, double weight) {
-                    double* sums = w.Sums.data() + static_cast<std::size_t>(i * w.To.Width) * 3;
-                    for (std::int64_t k = 3 * first; k < 3 * end; ++k) sums[k] += weight * reduced[k];
+                    double* sums = w.Sums.data() + static_cast<std::size_t>(i * w.To.Width) * n;
+                    for (std::int64_t k = n * first; k < n * end; ++k) sums[k] += weight * reduced[k];
                 });
-                std::fill(reduced + 3 * first, reduced + 3 * end, 0.0);
+                std::fill(reduced + n * first, reduced + n * end, 0.0);
             }
         }
         if (part == 0) endNext = downNext;
@@ -353,31 +411,38 @@ Picture SmoothResizer::Finish() {
 
 void SmoothResizer::FinishInto(std::uint32_t* pixels) {
     Work& w = *work_;
-    const auto count = static_cast<std::size_t>(w.To.Width * w.To.Height);
     if (w.Copy) {
         std::copy(w.Kept.Pixels.begin(), w.Kept.Pixels.end(), pixels);
-        return;
+    } else if (w.Channels == 1) {
+        StoreSums<1>(pixels);
+    } else {
+        StoreSums<3>(pixels);
     }
+}
+
+template <int Channels>
+void SmoothResizer::StoreSums(std::uint32_t* pixels) const {
+    constexpr int n = Channels;
+    const Work& w = *work_;
     if (!w.DownFirst) {
-        for (std::size_t i = 0; i < count; ++i) pixels[i] = StoreColor(w.Sums.data() + 3 * i);
+        const auto count = static_cast<std::size_t>(w.To.Width * w.To.Height);
+        for (std::size_t i = 0; i < count; ++i) pixels[i] = PixelOf<n>(w.Sums.data() + n * i);
         return;
     }
     // Down first: reduce each working row across, each output sample summing its taps in
     // ascending order.
     for (std::int64_t y = 0; y < w.To.Height; ++y) {
-        const double* sums = w.Sums.data() + static_cast<std::size_t>(y * w.From.Width) * 3;
+        const double* sums = w.Sums.data() + static_cast<std::size_t>(y * w.From.Width) * n;
         for (std::int64_t x = 0; x < w.To.Width; ++x) {
             std::int64_t first, last;
             w.Across.Range(x, first, last);
-            double rgb[3] = {0, 0, 0};
+            double reduced[n] = {};
             for (std::int64_t s = first; s <= last; ++s) {
                 double weight;
                 if (!w.Across.Weight(x, s, weight)) continue;
-                rgb[0] += weight * sums[3 * s];
-                rgb[1] += weight * sums[3 * s + 1];
-                rgb[2] += weight * sums[3 * s + 2];
+                for (int c = 0; c < n; ++c) reduced[c] += weight * sums[n * s + c];
             }
-            pixels[y * w.To.Width + x] = StoreColor(rgb);
+            pixels[y * w.To.Width + x] = PixelOf<n>(reduced);
         }
     }
 }

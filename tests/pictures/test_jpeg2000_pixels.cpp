@@ -1,7 +1,7 @@
 // The JPEG 2000 reader's drawing of OpenJPEG's planes: on a table of layouts, each an image made
 // as OpenJPEG gives it after decoding (planes of its sizes at the reduction, noisy samples that
 // run past the precision's range as a lossy decoding's do), the fast paths and the threads draw
-// the general path's pixels.
+// the general path's pixels, and a grey picture's bytes are the grey of those pixels.
 #include <gtest/gtest.h>
 
 #include <openjpeg.h>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "pictures/jpeg2000_pixels.h"
+#include "pictures/picture.h"
 #include "support/hostile_support.h"
 
 namespace {
@@ -133,6 +134,13 @@ const std::vector<Layout>& Layouts() {
     static const std::vector<Layout> layouts = {
         {.Name = "grey", .Components = kGrey, .X1 = 61, .Y1 = 47},
         {.Name = "grey with alpha", .Components = {{}, {}}},
+        {.Name = "grey of odd sizes at an odd origin, reduced 2 levels", .Components = kGrey, .X0 = 3, .Y0 = 5,
+         .X1 = 130, .Y1 = 101, .Reduce = 2},
+        {.Name = "grey of samples far out of range", .Components = {{.Far = kAnySample}}},
+        {.Name = "grey of 12 bits", .Components = {{.Precision = 12}}},
+        {.Name = "grey, signed", .Components = {{.Signed = true}}},
+        {.Name = "grey a column and a row short", .Components = {{.Short = true}}},
+        {.Name = "grey sampled 2 by 2 at (1, 1)", .Components = {{.Dx = 2, .Dy = 2}}, .X0 = 1, .Y0 = 1},
         {.Name = "RGB", .Components = kRgb},
         {.Name = "RGB of odd sizes at an odd origin", .Components = kRgb, .X0 = 3, .Y0 = 5, .X1 = 64, .Y1 = 52},
         {.Name = "RGB reduced 2 levels", .Components = kRgb, .X0 = 3, .Y0 = 5, .X1 = 130, .Y1 = 101, .Reduce = 2},
@@ -182,6 +190,7 @@ const std::vector<Layout>& Layouts() {
         {.Name = "4:2:0 of a codestream of four components", .Components = kYcc420, .FileComponents = 4},
         {.Name = "four components, 2nd and 3rd 4:2:0", .Components = {{}, {.Dx = 2, .Dy = 2}, {.Dx = 2, .Dy = 2}, {}}},
         // Larger than the least picture drawn on more than one thread.
+        {.Name = "large grey", .Components = kGrey, .X0 = 1, .Y0 = 1, .X1 = 1602, .Y1 = 1202},
         {.Name = "large RGB", .Components = kRgb, .X0 = 1, .Y0 = 1, .X1 = 1602, .Y1 = 1202},
         {.Name = "large YCC 4:2:0", .Components = kYcc420, .X0 = 1, .Y0 = 1, .X1 = 1602, .Y1 = 1202},
     };
@@ -219,6 +228,36 @@ TEST_P(DrawnLayout, FastPathsAndThreadsDrawTheGeneralPathsPixels) {
         std::vector<std::uint32_t> pixels(general.size());
         j2k::DrawPicture(*image, fileComponents, l.X0, l.Y0, l.Reduce, width, height, pixels.data(), threads);
         EXPECT_EQ(FirstDifference(pixels, general, width), "") << threads << " threads";
+    }
+
+    // A picture IsGrey calls grey is drawn grey by the general path, and its grey bytes, by
+    // either path and on threads, are that grey.
+    if (!j2k::IsGrey(*image)) return;
+    EXPECT_TRUE(std::all_of(general.begin(), general.end(), [](std::uint32_t c) {
+        return ColorRed(c) == ColorGreen(c) && ColorGreen(c) == ColorBlue(c);
+    })) << "grey drawn in colour";
+    const auto asPixels = [](const std::vector<std::uint8_t>& grey) {
+        std::vector<std::uint32_t> pixels;
+        for (const std::uint8_t v : grey) pixels.push_back(PackColor(v, v, v));
+        return pixels;
+    };
+    const auto greyRows = [&](std::int64_t firstRow, std::int64_t rowCount, j2k::DrawPath path) {
+        std::vector<std::uint8_t> grey(static_cast<std::size_t>(width * rowCount));
+        j2k::DrawGreyRows(*image, l.X0, l.Y0, l.Reduce, width, firstRow, rowCount, grey.data(), path);
+        return asPixels(grey);
+    };
+    for (const j2k::DrawPath path : {j2k::DrawPath::Fast, j2k::DrawPath::General}) {
+        SCOPED_TRACE(path == j2k::DrawPath::Fast ? "grey, fast" : "grey, general");
+        EXPECT_EQ(FirstDifference(greyRows(0, height, path), general, width), "") << "the whole picture";
+        EXPECT_EQ(FirstDifference(greyRows(first, count, path), band, width), "") << "a band";
+    }
+    for (int threads : {1, 4}) {
+        std::vector<std::uint8_t> grey(general.size());
+        j2k::DrawGreyRowsOnThreads(*image, l.X0, l.Y0, l.Reduce, width, 0, height, grey.data(), threads);
+        EXPECT_EQ(FirstDifference(asPixels(grey), general, width), "") << "grey, " << threads << " threads";
+        j2k::DrawGreyRowsOnThreads(*image, l.X0, l.Y0, l.Reduce, width, first, count, grey.data(), threads);
+        grey.resize(band.size());
+        EXPECT_EQ(FirstDifference(asPixels(grey), band, width), "") << "grey, a band, " << threads << " threads";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <limits>
+#include <vector>
 
 #include "pictures/picture.h"
 #include "pictures/picture_codecs.h"
@@ -85,10 +86,10 @@ TEST(Resize, NearestPicksTheSampleUnderEachCentre) {
     FreeAllImages();
 }
 
-// Rows taken a band at a time over threads give the same pixels, to the last bit, as rows
-// taken one by one: down first and across first, shrinking, enlarging and mixed, bands that
-// split the picture unevenly, and a band of the last rows cut short. (A band shares its rows
-// among threads from a quarter of a megapixel on.)
+// Rows taken a band at a time, on one thread or over several, give the same pixels, to the
+// last bit, as rows taken one by one: down first and across first, shrinking, enlarging and
+// mixed, bands that split the picture unevenly, and a band of the last rows cut short. (A band
+// shares its rows among threads from a quarter of a megapixel on.)
 TEST(Resize, RowsTakenOnThreadsAreTheRowsTakenOneByOne) {
     struct Case {
         std::int64_t Width, Height, ToWidth, ToHeight;
@@ -113,7 +114,7 @@ TEST(Resize, RowsTakenOnThreadsAreTheRowsTakenOneByOne) {
             one.Take(source.Pixels.data() + y * c.Width, static_cast<std::size_t>(c.Width));
         }
         const Picture expected = one.Finish();
-        for (const int threads : {2, 3, 8}) {
+        for (const int threads : {1, 2, 3, 8}) {
             SCOPED_TRACE(threads);
             picture_codecs::SmoothResizer banded(chooser);
             ASSERT_TRUE(banded.Begin(c.Width, c.Height, error)) << error;
@@ -122,6 +123,61 @@ TEST(Resize, RowsTakenOnThreadsAreTheRowsTakenOneByOne) {
                 banded.TakeRows(source.Pixels.data() + y * c.Width, band, threads);  // the last cut to what is left
             }
             EXPECT_EQ(banded.Finish().Pixels, expected.Pixels);
+        }
+    }
+}
+
+// A grey picture resized in one channel (BeginGrey, TakeGreyRows) gives the pixels of its
+// colour resize, row by row, to the last bit: each way round, shrinking, enlarging and mixed,
+// odd sizes, a size kept, on one thread and on several.
+TEST(Resize, GreyResizedInOneChannelIsGreyResizedInColour) {
+    struct Case {
+        std::int64_t Width, Height, ToWidth, ToHeight;
+    };
+    const Case cases[] = {
+        {2400, 300, 200, 150},     // across first
+        {300, 2400, 150, 200},     // down first
+        {3001, 2001, 512, 341},    // bands shared by up to 8 threads
+        {2001, 3001, 341, 512},
+        {640, 480, 1001, 777},     // enlarged, across first
+        {480, 640, 777, 1001},     // and down first
+        {1001, 3, 7, 20},          // narrower and taller
+        {3, 1001, 20, 7},
+        {997, 661, 513, 383},
+        {1500, 1000, 1500, 1000},  // kept
+        {2048, 1, 512, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " to " + std::to_string(c.ToWidth) +
+                     "x" + std::to_string(c.ToHeight));
+        std::vector<std::uint8_t> grey(static_cast<std::size_t>(c.Width * c.Height));
+        Picture colour;
+        colour.Width = c.Width;
+        colour.Height = c.Height;
+        const Picture noisy = fixtures::NoisyPicture(c.Width, c.Height, 4);
+        for (std::size_t i = 0; i < grey.size(); ++i) {
+            grey[i] = static_cast<std::uint8_t>(ColorGreen(noisy.Pixels[i]));
+            colour.Pixels.push_back(Grey(grey[i]));
+        }
+        const auto chooser = [&](PictureSize) { return PictureSize{c.ToWidth, c.ToHeight}; };
+        picture_codecs::SmoothResizer inColour(chooser);
+        std::string error;
+        ASSERT_TRUE(inColour.Begin(c.Width, c.Height, error)) << error;
+        for (std::int64_t y = 0; y < c.Height; ++y) {
+            inColour.Take(colour.Pixels.data() + y * c.Width, static_cast<std::size_t>(c.Width));
+        }
+        const Picture expected = inColour.Finish();
+        for (const int threads : {1, 3, 8}) {
+            SCOPED_TRACE(threads);
+            picture_codecs::SmoothResizer inGrey(chooser);
+            ASSERT_TRUE(inGrey.BeginGrey(c.Width, c.Height, error)) << error;
+            const std::int64_t band = std::max<std::int64_t>(1, c.Height / 3 + 1);
+            for (std::int64_t y = 0; y < c.Height; y += band) {
+                inGrey.TakeGreyRows(grey.data() + y * c.Width, band, threads);  // the last cut to what is left
+            }
+            const Picture resized = inGrey.Finish();
+            EXPECT_EQ(resized.Width, c.ToWidth);
+            EXPECT_EQ(resized.Pixels, expected.Pixels);
         }
     }
 }
