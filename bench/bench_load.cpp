@@ -1,8 +1,8 @@
 // Reading a picture file as Load Image does: decoded and fitted into the working area while
 // it arrives. A photo-sized PNG and BMP, a 24-megapixel JPEG, a small and a photo-sized JPEG
-// 2000 codestream, two 48-megapixel codestreams made by OpenJPEG's own encoder program (the
-// files that bench/jpeg2000_vs_opj.sh gives its decoder program), and the smooth resize of a
-// picture held whole.
+// 2000 codestream, four codestreams made by OpenJPEG's own encoder program (the files that
+// bench/jpeg2000_vs_opj.sh gives its decoder program: two of 48 megapixels, a grey one of 24
+// and one of 65,025 small tiles), and the smooth resize of a picture held whole.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openjpeg.h>
@@ -177,15 +177,23 @@ int RunProgram(const std::vector<std::string>& arguments, std::string& output, i
 // OpenJPEG's encoder program, its name on PATH.
 constexpr const char* kOpjCompress = "opj_compress";
 
-// A codestream made by opj_compress from the benchmarks' photo at 8000 by 6000, once in a
-// benchmark process (encoding it takes some 15 seconds) and removed when the process ends. The
-// photo goes to the encoder as a PPM, removed as soon as it is encoded. `options` come after
-// the input and output files; the encoder runs on every processor where it can.
+// The benchmarks' photo as opj_compress is given it: its size, in colour (a PPM) or its grey
+// (a PGM).
+struct OpjPhoto {
+    Int Width = 8000;
+    Int Height = 6000;
+    bool Grey = false;
+};
+
+// A codestream made by opj_compress from the benchmarks' photo, once in a benchmark process
+// (encoding one of 8000 by 6000 takes some 15 seconds) and removed when the process ends. The
+// photo goes to the encoder as a PPM or PGM, removed as soon as it is encoded. `options` come
+// after the input and output files; the encoder runs on every processor where it can.
 class OpjCodestream {
 public:
-    OpjCodestream(const char* name, std::vector<std::string> options) {
+    OpjCodestream(const char* name, std::vector<std::string> options, OpjPhoto photo = {}) {
         const std::string stem = "mosswick-bench-" + std::to_string(getpid()) + "-" + name;
-        const std::string ppm = TempPath((stem + ".ppm").c_str());
+        const std::string ppm = TempPath((stem + (photo.Grey ? ".pgm" : ".ppm")).c_str());
         const std::string j2k = TempPath((stem + ".j2k").c_str());
         std::string output;
         int startError = 0;
@@ -205,7 +213,7 @@ public:
             arguments.push_back("-threads");
             arguments.push_back("ALL_CPUS");
         }
-        if (!bench::WritePpm(PhotoOfSize(8000, 6000), ppm)) {
+        if (!bench::WritePpm(PhotoOfSize(photo.Width, photo.Height), ppm, photo.Grey)) {
             std::error_code ignored;
             std::filesystem::remove(ppm, ignored);
             error_ = "the photo could not be written to " + ppm;
@@ -281,6 +289,20 @@ void BM_LoadFitted_Jpeg2000_8000x6000_OpjRatio20(benchmark::State& state) {
     LoadOpjCodestream(state, codestream);
 }
 
+// The photo's grey at 6000 by 4000 to 512 by 341, at a ratio of 10 to 1: drawn and resized in
+// one channel.
+void BM_LoadFitted_Jpeg2000_6000x4000_OpjGreyRatio10(benchmark::State& state) {
+    static const OpjCodestream codestream("opj-grey-ratio10", {"-r", "10"}, {6000, 4000, true});
+    LoadOpjCodestream(state, codestream);
+}
+
+// 1530 by 1530 to 384 by 384 in 65,025 tiles of 6 by 6 at one resolution (`-t 6,6 -n 1`),
+// lossless: the cost of a tile, many times over.
+void BM_LoadFitted_Jpeg2000_1530x1530_OpjTiles6x6(benchmark::State& state) {
+    static const OpjCodestream codestream("opj-tiles6x6", {"-t", "6,6", "-n", "1"}, {1530, 1530, false});
+    LoadOpjCodestream(state, codestream);
+}
+
 void BM_ResizeSmooth_4000x3000_To_512x383(benchmark::State& state) {
     const Picture& photo = LargePhoto();
     for (auto _ : state) benchmark::DoNotOptimize(ResizeSmooth(photo, 512, 383));
@@ -293,10 +315,13 @@ BENCHMARK(BM_LoadFitted_Bmp_4000x3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFitted_Jpeg_6000x4000)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_LoadFitted_Jpeg2000_256x256_Lossless)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFitted_Jpeg2000_4000x3000_Lossy)->Unit(benchmark::kMillisecond)->MinTime(3);
-// Loads of seconds, timed a few times by the wall clock: their decoding is the reader process's
-// work, not this process's CPU time, by which MinTime would otherwise go.
+// Loads of seconds, timed a few times by the wall clock, and the grey one of a third of a
+// second, some twenty times: their decoding is the reader process's work, not this process's
+// CPU time, by which MinTime would otherwise go.
 BENCHMARK(BM_LoadFitted_Jpeg2000_8000x6000_OpjLossless)->Unit(benchmark::kMillisecond)->MinTime(15)->UseRealTime();
 BENCHMARK(BM_LoadFitted_Jpeg2000_8000x6000_OpjRatio20)->Unit(benchmark::kMillisecond)->MinTime(15)->UseRealTime();
+BENCHMARK(BM_LoadFitted_Jpeg2000_6000x4000_OpjGreyRatio10)->Unit(benchmark::kMillisecond)->MinTime(5)->UseRealTime();
+BENCHMARK(BM_LoadFitted_Jpeg2000_1530x1530_OpjTiles6x6)->Unit(benchmark::kMillisecond)->MinTime(15)->UseRealTime();
 BENCHMARK(BM_ResizeSmooth_4000x3000_To_512x383)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -89,17 +89,24 @@ inline Picture PhotoOfSize(Int width, Int height) {
     return p;
 }
 
-// The picture as a binary PPM (P6, 8 bits a sample), the input of OpenJPEG's encoder.
-inline bool WritePpm(const Picture& picture, const std::string& path) {
+// The picture as a binary PPM (P6, 8 bits a sample), the input of OpenJPEG's encoder; with
+// `grey`, as a binary PGM (P5) of its grey, 0.299 red + 0.587 green + 0.114 blue rounded.
+inline bool WritePpm(const Picture& picture, const std::string& path, bool grey = false) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    bool ok = std::fprintf(f, "P6\n%lld %lld\n255\n", static_cast<long long>(picture.Width),
+    bool ok = std::fprintf(f, "%s\n%lld %lld\n255\n", grey ? "P5" : "P6", static_cast<long long>(picture.Width),
                            static_cast<long long>(picture.Height)) > 0;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.Width) * 3);
+    const std::size_t channels = grey ? 1 : 3;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.Width) * channels);
     for (Int y = 0; y < picture.Height && ok; ++y) {
         for (Int x = 0; x < picture.Width; ++x) {
             const std::uint32_t c = picture.At(x, y);
-            const std::size_t at = static_cast<std::size_t>(x) * 3;
+            const std::size_t at = static_cast<std::size_t>(x) * channels;
+            if (grey) {
+                const Int sum = 299 * ColorRed(c) + 587 * ColorGreen(c) + 114 * ColorBlue(c);
+                row[at] = static_cast<std::uint8_t>((sum + 500) / 1000);
+                continue;
+            }
             row[at] = static_cast<std::uint8_t>(ColorRed(c));
             row[at + 1] = static_cast<std::uint8_t>(ColorGreen(c));
             row[at + 2] = static_cast<std::uint8_t>(ColorBlue(c));

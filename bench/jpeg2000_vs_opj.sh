@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# JPEG 2000 loads against OpenJPEG's own decoder program, on two 8000 by 6000 RGB codestreams
-# made by OpenJPEG's encoder program from the benchmarks' photo: one with opj_compress's
-# defaults (lossless) and one at `-r 20` (the files of bench_load.cpp's Opj benchmarks).
+# JPEG 2000 loads against OpenJPEG's own decoder program, on codestreams made by OpenJPEG's
+# encoder program from the benchmarks' photo (the files of bench_load.cpp's Opj benchmarks): two
+# of 8000 by 6000 RGB, one with opj_compress's defaults (lossless) and one at `-r 20`; the
+# photo's grey at 6000 by 4000 and `-r 10`; and 1530 by 1530 RGB in tiles of 6 by 6 at one
+# resolution (`-t 6,6 -n 1`, lossless).
 # Alternately, RUNS times each:
 #   - opj_decompress at N threads, its own decode time ("decode time: ... ms"), and for the
 #     lossless file the same at `-r R` as well;
@@ -12,16 +14,17 @@
 # Prints the medians, the ratios Mosswick / opj_decompress, and with GNU time (Debian's `time`)
 # the peak resident memory of each run's largest process: for Mosswick its reader's.
 #
-#   bench/jpeg2000_vs_opj.sh [--runs RUNS] [--reduce R] [BUILD_DIR] [LOSSLESS.j2k RATIO20.j2k]
+#   bench/jpeg2000_vs_opj.sh [--runs RUNS] [--reduce R] [BUILD_DIR] [LOSSLESS.j2k RATIO20.j2k [GREY.j2k TILES.j2k]]
 #
 # RUNS: 5. R: the scale at which Mosswick reads the lossless file (mosswick_bench_load tells),
 # printed with the table. BUILD_DIR: build; its mosswick_bench_load and mosswick-read-jpeg2000
-# are timed, and its mosswick_bench_photo writes the photo when the two codestreams are not
-# given.
+# are timed, and its mosswick_bench_photo writes the photo for the codestreams not given. With
+# the first two given and no opj_compress or mosswick_bench_photo to make the others, those two
+# alone are compared.
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 [--runs RUNS] [--reduce R] [BUILD_DIR] [LOSSLESS.j2k RATIO20.j2k]" >&2
+  echo "usage: $0 [--runs RUNS] [--reduce R] [BUILD_DIR] [LOSSLESS.j2k RATIO20.j2k [GREY.j2k TILES.j2k]]" >&2
   exit 2
 }
 number() { [[ $1 =~ ^[0-9]+$ ]]; }
@@ -49,7 +52,7 @@ done
 case ${#positional[@]} in
   0) build=build; given=() ;;
   1) build=${positional[0]}; given=() ;;
-  3) build=${positional[0]}; given=("${positional[@]:1}") ;;
+  3 | 5) build=${positional[0]}; given=("${positional[@]:1}") ;;
   *) usage ;;
 esac
 
@@ -57,10 +60,11 @@ missing=()
 command -v opj_decompress >/dev/null || missing+=("opj_decompress (libopenjp2-tools)")
 [ -x "$build/mosswick-read-jpeg2000" ] || missing+=("$build/mosswick-read-jpeg2000")
 [ -x "$build/mosswick_bench_load" ] || missing+=("$build/mosswick_bench_load")
-if [ ${#given[@]} -eq 0 ]; then
-  command -v opj_compress >/dev/null || missing+=("opj_compress (libopenjp2-tools)")
-  [ -x "$build/mosswick_bench_photo" ] || missing+=("$build/mosswick_bench_photo")
-fi
+# What making the codestreams not given takes.
+encoding=()
+command -v opj_compress >/dev/null || encoding+=("opj_compress (libopenjp2-tools)")
+[ -x "$build/mosswick_bench_photo" ] || encoding+=("$build/mosswick_bench_photo")
+if [ ${#given[@]} -eq 0 ]; then missing+=("${encoding[@]}"); fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "JPEG 2000 comparison skipped; missing: ${missing[*]}"
   exit 0
@@ -81,21 +85,43 @@ threads=$(nproc)
 if [ "$threads" -gt 8 ]; then threads=8; fi
 
 # ---- the codestreams ---------------------------------------------------------------------------
+# -threads came to opj_compress in OpenJPEG 2.5: passed only where its help names it.
+encoder_threads=()
+if [ ${#given[@]} -lt 4 ] && [ ${#encoding[@]} -eq 0 ]; then
+  help=$(opj_compress -h 2>&1 || true)
+  if [[ $help == *-threads* ]]; then encoder_threads=(-threads ALL_CPUS); fi
+fi
+# opj_compress on the photo PHOTO (a .ppm or .pgm) into OUT, with OPTIONS.
+encode() {
+  local photo=$1 out=$2
+  shift 2
+  opj_compress -i "$photo" -o "$out" "$@" "${encoder_threads[@]}" >"$work/opj_compress.txt" 2>&1 || {
+    cat "$work/opj_compress.txt" >&2
+    echo "$0: opj_compress failed on $(basename -- "$photo") for $(basename -- "$out")" >&2
+    exit 1
+  }
+}
 if [ ${#given[@]} -eq 0 ]; then
   files=("$work/opj-lossless.j2k" "$work/opj-ratio20.j2k")
   echo "making the codestreams: the photo at 8000 by 6000, then opj_compress on it twice"
   "$build/mosswick_bench_photo" 8000 6000 "$work/photo.ppm"
-  # -threads came to opj_compress in OpenJPEG 2.5: passed only where its help names it.
-  encoder_threads=()
-  help=$(opj_compress -h 2>&1 || true)
-  if [[ $help == *-threads* ]]; then encoder_threads=(-threads ALL_CPUS); fi
-  opj_compress -i "$work/photo.ppm" -o "${files[0]}" "${encoder_threads[@]}" >"$work/opj_compress.txt" 2>&1 ||
-    { cat "$work/opj_compress.txt" >&2; echo "$0: opj_compress failed" >&2; exit 1; }
-  opj_compress -i "$work/photo.ppm" -o "${files[1]}" -r 20 "${encoder_threads[@]}" >"$work/opj_compress.txt" 2>&1 ||
-    { cat "$work/opj_compress.txt" >&2; echo "$0: opj_compress -r 20 failed" >&2; exit 1; }
+  encode "$work/photo.ppm" "${files[0]}"
+  encode "$work/photo.ppm" "${files[1]}" -r 20
   rm -f "$work/photo.ppm"
 else
   files=("${given[@]}")
+fi
+if [ ${#files[@]} -eq 2 ] && [ ${#encoding[@]} -gt 0 ]; then
+  echo "the grey and the tiled codestreams left out; missing: ${encoding[*]}"
+elif [ ${#files[@]} -eq 2 ]; then
+  files+=("$work/opj-grey-ratio10.j2k" "$work/opj-tiles6x6.j2k")
+  echo "making the codestreams: the photo's grey at 6000 by 4000, the photo at 1530 by 1530, opj_compress on each"
+  "$build/mosswick_bench_photo" 6000 4000 "$work/photo.pgm"
+  encode "$work/photo.pgm" "${files[2]}" -r 10
+  rm -f "$work/photo.pgm"
+  "$build/mosswick_bench_photo" 1530 1530 "$work/photo.ppm"
+  encode "$work/photo.ppm" "${files[3]}" -t 6,6 -n 1
+  rm -f "$work/photo.ppm"
 fi
 
 # The size a raw codestream states (its SIZ segment: Xsiz, Ysiz, XOsiz, YOsiz after the
