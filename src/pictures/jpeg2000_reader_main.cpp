@@ -175,7 +175,7 @@ public:
         // the program fits it.
         const std::size_t whole = PageRounded(static_cast<std::size_t>(width * height) * 4);
         const std::size_t picture = PageRounded(static_cast<std::size_t>(fitted_.Width * fitted_.Height) * 4);
-        bandRows_ = std::clamp<std::int64_t>(kBandPixels / width, 1, height);
+        bandRows_ = std::clamp<std::int64_t>(std::min(kBandPixels, width * height / kBandsAtLeast) / width, 1, height);
         const std::size_t band = static_cast<std::size_t>(bandRows_ * width) * 4;
         // Whether the picture is grey is known only after the decoding: the work is a colour
         // resize's, more than a grey one takes.
@@ -245,8 +245,10 @@ public:
 
 private:
     // A band of 4 megapixels (16 MiB), or one row of a wider picture: rows enough for every
-    // thread that draws them.
+    // thread that draws them. A smaller picture in 4 bands at least, so that it is fitted here,
+    // on the threads, not handed over whole (a 1536 by 1024 photo: 185 ms against 192).
     static constexpr std::int64_t kBandPixels = std::int64_t{1} << 22;
+    static constexpr std::int64_t kBandsAtLeast = 4;
     PictureSize fitted_;
     bool resizes_ = false;
     SmoothResizer resizer_;

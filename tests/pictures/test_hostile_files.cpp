@@ -483,14 +483,20 @@ TEST(Jpeg2000Reader, PicturesFittedByTheReaderAreThoseFittedHere) {
         std::string Path;
         std::int64_t Budget;
         PictureSize Fitted;
+        // Whether the picture is handed over at the fitted size: fitted by the reader, or read
+        // at that size; else handed over whole (the fit's work would be more) and fitted here.
+        bool HandedFitted;
     };
     const Case cases[] = {
-        {"RGB shrunk", rgb, kDecodeMemoryBudget, {512, 341}},
-        {"RGB stretched", rgb, kDecodeMemoryBudget, {512, 384}},
-        {"grey shrunk", grey, kDecodeMemoryBudget, {300, 200}},
+        {"RGB shrunk", rgb, kDecodeMemoryBudget, {512, 341}, false},
+        {"RGB stretched", rgb, kDecodeMemoryBudget, {512, 384}, false},
+        {"RGB shrunk in height more (down first)", rgb, kDecodeMemoryBudget, {1000, 64}, true},
+        {"grey shrunk", grey, kDecodeMemoryBudget, {300, 200}, true},
+        {"grey shrunk in height more (down first)", grey, kDecodeMemoryBudget, {1000, 64}, true},
         // 1536 by 1024 in 20 MiB: read 768 by 512, then fitted.
-        {"RGB read reduced, shrunk", rgb, 20 * kMiB, {512, 341}},
-        {"RGB read reduced, kept at that size", rgb, 20 * kMiB, {768, 512}},
+        {"RGB read reduced, shrunk", rgb, 20 * kMiB, {512, 341}, false},
+        {"RGB read reduced, shrunk in height more", rgb, 20 * kMiB, {700, 40}, true},
+        {"RGB read reduced, kept at that size", rgb, 20 * kMiB, {768, 512}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -500,12 +506,26 @@ TEST(Jpeg2000Reader, PicturesFittedByTheReaderAreThoseFittedHere) {
         ASSERT_EQ(file.OpenFile(c.Path), FileSource::Open::Ok);
         const PictureSize own{whole.Result.FileWidth > 0 ? whole.Result.FileWidth : whole.Result.Width,
                               whole.Result.FileHeight > 0 ? whole.Result.FileHeight : whole.Result.Height};
-        SmoothResizer sink([&](PictureSize size) { return size == own ? c.Fitted : PictureSize{1, 1}; });
+        SmoothResizer resizer([&](PictureSize size) { return size == own ? c.Fitted : PictureSize{1, 1}; });
+        // The size the picture is handed over at tells who fitted it.
+        struct Handed final : RowSink {
+            explicit Handed(SmoothResizer& to) : To(to) {}
+            bool Begin(std::int64_t width, std::int64_t height, std::string& error) override {
+                Size = {width, height};
+                return To.Begin(width, height, error);
+            }
+            void Take(const std::uint32_t* pixels, std::size_t count) override { To.Take(pixels, count); }
+            void DeclareFileSize(std::int64_t width, std::int64_t height) override { To.DeclareFileSize(width, height); }
+            PictureSize SizeFor(PictureSize size) const override { return To.SizeFor(size); }
+            SmoothResizer& To;
+            PictureSize Size;
+        } sink(resizer);
         std::string error;
         ASSERT_TRUE(ReadJpeg2000File(file.Descriptor(), reader, sink, error, kMaxPicturePixels, c.Budget, c.Fitted))
             << error;
-        const Picture fitted = sink.Finish();
-        EXPECT_EQ(sink.SourceSize(), own);
+        EXPECT_EQ(sink.Size == c.Fitted, c.HandedFitted);
+        const Picture fitted = resizer.Finish();
+        EXPECT_EQ(resizer.SourceSize(), own);
         EXPECT_EQ(fitted.Pixels, ResizeSmooth(whole.Result, c.Fitted.Width, c.Fitted.Height).Pixels);
     }
 }
