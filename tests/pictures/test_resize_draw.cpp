@@ -86,6 +86,18 @@ TEST(Resize, NearestPicksTheSampleUnderEachCentre) {
     FreeAllImages();
 }
 
+// A picture resized by SmoothResizer a row at a time (Take), the way every faster path is
+// held to.
+Picture ResizedRowByRow(const Picture& source, PictureSize to) {
+    picture_codecs::SmoothResizer resizer([&](PictureSize) { return to; });
+    std::string error;
+    EXPECT_TRUE(resizer.Begin(source.Width, source.Height, error)) << error;
+    for (std::int64_t y = 0; y < source.Height; ++y) {
+        resizer.Take(source.Pixels.data() + y * source.Width, static_cast<std::size_t>(source.Width));
+    }
+    return resizer.Finish();
+}
+
 // Rows taken a band at a time, on one thread or over several, give the same pixels, to the
 // last bit, as rows taken one by one: down first and across first, shrinking, enlarging and
 // mixed, bands that split the picture unevenly, and a band of the last rows cut short. (A band
@@ -107,13 +119,8 @@ TEST(Resize, RowsTakenOnThreadsAreTheRowsTakenOneByOne) {
                      "x" + std::to_string(c.ToHeight));
         const Picture source = fixtures::NoisyPicture(c.Width, c.Height, 9);
         const auto chooser = [&](PictureSize) { return PictureSize{c.ToWidth, c.ToHeight}; };
-        picture_codecs::SmoothResizer one(chooser);
+        const Picture expected = ResizedRowByRow(source, {c.ToWidth, c.ToHeight});
         std::string error;
-        ASSERT_TRUE(one.Begin(c.Width, c.Height, error)) << error;
-        for (std::int64_t y = 0; y < c.Height; ++y) {
-            one.Take(source.Pixels.data() + y * c.Width, static_cast<std::size_t>(c.Width));
-        }
-        const Picture expected = one.Finish();
         for (const int threads : {1, 2, 3, 8}) {
             SCOPED_TRACE(threads);
             picture_codecs::SmoothResizer banded(chooser);
@@ -160,13 +167,8 @@ TEST(Resize, GreyResizedInOneChannelIsGreyResizedInColour) {
             colour.Pixels.push_back(Grey(grey[i]));
         }
         const auto chooser = [&](PictureSize) { return PictureSize{c.ToWidth, c.ToHeight}; };
-        picture_codecs::SmoothResizer inColour(chooser);
+        const Picture expected = ResizedRowByRow(colour, {c.ToWidth, c.ToHeight});
         std::string error;
-        ASSERT_TRUE(inColour.Begin(c.Width, c.Height, error)) << error;
-        for (std::int64_t y = 0; y < c.Height; ++y) {
-            inColour.Take(colour.Pixels.data() + y * c.Width, static_cast<std::size_t>(c.Width));
-        }
-        const Picture expected = inColour.Finish();
         for (const int threads : {1, 3, 8}) {
             SCOPED_TRACE(threads);
             picture_codecs::SmoothResizer inGrey(chooser);
