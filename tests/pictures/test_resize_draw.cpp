@@ -107,8 +107,8 @@ TEST(Resize, RowsTakenOnThreadsAreTheRowsTakenOneByOne) {
         std::int64_t Width, Height, ToWidth, ToHeight;
     };
     const Case cases[] = {
-        {3000, 2000, 512, 341},    // across first
-        {2000, 3000, 256, 384},    // down first
+        {3000, 2000, 512, 341},    // down first
+        {2000, 3000, 256, 384},    // across first
         {1600, 1200, 1920, 1440},  // enlarged
         {4000, 600, 512, 384},     // narrower and taller
         {700, 2500, 512, 383},
