@@ -589,7 +589,7 @@ bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memor
     AttemptRunner& run = runner != nullptr ? *runner : here;
     // The plan is a first choice: where the limit refuses it for want of memory, the next scale.
     for (int reduce = plan.Reduce;; ++reduce) {
-        // Threads hold memory of their own (2 MiB or so each: a stack, OpenJPEG's buffers), as
+        // Threads hold memory of their own (a MiB or so each: a stack, OpenJPEG's buffers), as
         // much as how the work falls to them makes it. Where a decoding on threads runs out,
         // the scale is tried again on half as many, down to one thread, whose memory does not
         // vary: a scale is given up only where one thread cannot read it, so that it is the

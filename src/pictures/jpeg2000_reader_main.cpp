@@ -388,12 +388,15 @@ int DecodingThreads() {
     return std::clamp(CPU_COUNT(&cpus), 1, kMaxThreads);
 }
 
-// What the threads hold, kept small: a stack of 1 MiB each (the default is the stack's soft
+// What the threads hold, kept small: a stack of 256 KiB each (the default is the stack's soft
 // limit, often 8 MiB), and malloc's memory for them in one arena, not a 64 MiB reservation of
-// address space for each thread.
+// address space for each thread. OpenJPEG's decoding and our drawing and fitting take little
+// stack: every codestream of the tests and the benchmarks' photos decode with 64 KiB. With
+// 1 MiB, eight threads took 6 MiB more of the budget, and the lossy 8000 by 6280 photo at
+// `-r 20` that fits the budget on four threads did not on eight: 1.8 s to load instead of 3.9.
 void KeepThreadsSmall() {
 #ifndef MOSSWICK_READER_WITHOUT_LIMIT  // with no limit, nothing to keep within
-    constexpr std::size_t kThreadStackBytes = std::size_t{1} << 20;
+    constexpr std::size_t kThreadStackBytes = std::size_t{256} << 10;
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) == 0) {
         if (pthread_attr_setstacksize(&attributes, kThreadStackBytes) == 0) {
