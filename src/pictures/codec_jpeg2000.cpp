@@ -572,6 +572,7 @@ bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memor
         if (watch != nullptr && watch->Failed()) {
             ok = false;
             outOfMemory = true;
+            outcome.WorkersAllocated = watch->WorkersAllocated() ? 1 : 0;
         }
         outcome.Ok = ok ? 1 : 0;
         outcome.OutOfMemory = !ok && outOfMemory ? 1 : 0;
@@ -594,15 +595,19 @@ bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memor
         // the scale is tried again on half as many, down to one thread, whose memory does not
         // vary: a scale is given up only where one thread cannot read it, so that it is the
         // scale a single CPU reads. (A decoding on more threads never takes less memory than
-        // on fewer: where it fits, one thread's does too.) A decoding that runs out does so
-        // early as a rule, as it takes the planes: halving costs less than going straight to
-        // one thread, which reads a lossless 48-megapixel photo six times as slowly as eight.
+        // on fewer: where it fits, one thread's does too.) Halving costs less than going
+        // straight to one thread, which reads a lossless 48-megapixel photo six times as
+        // slowly as eight. Where the decoding ran out before its threads had taken any memory
+        // but their stacks (as OpenJPEG's tables of a hostile codestream grow past any
+        // budget), it is tried once more on one thread, not on each count between: such a
+        // codestream is refused in twice the time, not four times.
         AttemptOutcome outcome;
         const int tileThreads = TileThreads(layout, reduce, threads);
-        for (int spread = std::max(threads, 1);; spread /= 2) {
+        for (int spread = std::max(threads, 1);;) {
             const AttemptThreads given{std::min(tileThreads, spread), spread};
             outcome = run.Run([&] { return attempt(reduce, given); });
             if (outcome.OutOfMemory == 0 || outcome.OnThreads == 0 || spread == 1) break;
+            spread = outcome.WorkersAllocated != 0 ? spread / 2 : 1;
         }
         if (outcome.Ok != 0) {
             decoded = outcome.Result;

@@ -48,6 +48,8 @@ class AllocationWatch {
 public:
     virtual ~AllocationWatch() = default;
     virtual bool Failed() const = 0;
+    // Whether threads other than the one that decodes allocated memory since the last Reset.
+    virtual bool WorkersAllocated() const { return false; }
     virtual void Reset() = 0;
 };
 
@@ -66,6 +68,8 @@ struct AttemptOutcome {
     // fell to them.
     std::int32_t OnThreads = 0;
     std::int32_t Reason = 0;  // ReasonCode of a failure
+    // It failed after threads other than the decoding one had taken memory of their own.
+    std::int32_t WorkersAllocated = 0;
     Decoded Result;
 };
 

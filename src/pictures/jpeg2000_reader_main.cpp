@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +48,21 @@
 namespace {
 // Written by any of the decoding threads.
 std::atomic<bool> g_allocationFailed{false};
+// Whether a thread other than the main one asked for a buffer (OpenJPEG's workers, taking
+// their buffers of code-blocks and wavelet passes; not the few bytes each takes as it
+// starts): written by any of them.
+std::atomic<bool> g_workersAllocated{false};
+pthread_t g_mainThread{};
+constexpr std::size_t kBufferBytes = 4096;
+
+void NoteAllocation(bool failed, std::size_t bytes) {
+    if (failed) g_allocationFailed = true;
+    if (bytes >= kBufferBytes && !g_workersAllocated.load(std::memory_order_relaxed) &&
+        !pthread_equal(pthread_self(), g_mainThread)) {
+        g_workersAllocated.store(true, std::memory_order_relaxed);
+    }
 }
+}  // namespace
 
 extern "C" {
 void* __real_malloc(std::size_t size);
@@ -57,21 +72,23 @@ int __real_posix_memalign(void** memory, std::size_t alignment, std::size_t size
 void* __real_aligned_alloc(std::size_t alignment, std::size_t size);
 
 // A null result is a failed allocation, noted.
-static void* Noted(void* memory) {
-    if (memory == nullptr) g_allocationFailed = true;
+static void* Noted(void* memory, std::size_t bytes) {
+    NoteAllocation(memory == nullptr, bytes);
     return memory;
 }
-void* __wrap_malloc(std::size_t size) { return Noted(__real_malloc(size)); }
-void* __wrap_calloc(std::size_t count, std::size_t size) { return Noted(__real_calloc(count, size)); }
+void* __wrap_malloc(std::size_t size) { return Noted(__real_malloc(size), size); }
+void* __wrap_calloc(std::size_t count, std::size_t size) {
+    return Noted(__real_calloc(count, size), size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size);
+}
 void* __wrap_realloc(void* memory, std::size_t size) {
-    return size == 0 ? __real_realloc(memory, size) : Noted(__real_realloc(memory, size));
+    return size == 0 ? __real_realloc(memory, size) : Noted(__real_realloc(memory, size), size);
 }
 void* __wrap_aligned_alloc(std::size_t alignment, std::size_t size) {
-    return Noted(__real_aligned_alloc(alignment, size));
+    return Noted(__real_aligned_alloc(alignment, size), size);
 }
 int __wrap_posix_memalign(void** memory, std::size_t alignment, std::size_t size) {
     const int result = __real_posix_memalign(memory, alignment, size);
-    if (result == ENOMEM) g_allocationFailed = true;
+    NoteAllocation(result == ENOMEM, size);
     return result;
 }
 }
@@ -84,7 +101,11 @@ class WrapperWatch final : public picture_codecs::jpeg2000::AllocationWatch {
 public:
 #ifndef MOSSWICK_READER_WITHOUT_LIMIT
     bool Failed() const override { return g_allocationFailed; }
-    void Reset() override { g_allocationFailed = false; }
+    bool WorkersAllocated() const override { return g_workersAllocated; }
+    void Reset() override {
+        g_allocationFailed = false;
+        g_workersAllocated = false;
+    }
 #else
     bool Failed() const override { return false; }
     void Reset() override {}
@@ -260,6 +281,12 @@ private:
     std::int64_t bandRows_ = 1;
 };
 
+// Waits for every child process (the decodings) to end.
+void ReapDecodings() {
+    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
+}
+
 // Each decoding attempt in a child process of its own, forked from this one as it stands
 // after the walk of the codestream: every attempt starts from the same memory, whatever the
 // attempts before it left behind (a decoding that ran out on threads leaves the heap grown and
@@ -300,8 +327,8 @@ public:
             got += static_cast<std::size_t>(n);
         }
         close(ends[0]);
-        // A child that sent its outcome is not waited for: it ends with this process at the
-        // latest, and the system reaps it.
+        // A child that sent its outcome is not waited for now, while its memory is taken
+        // back: it is reaped before this process ends (Answer).
         if (got == sizeof outcome) return outcome;
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -315,6 +342,7 @@ public:
             sigprocmask(SIG_UNBLOCK, &only, nullptr);
             kill(self, signal);
         }
+        ReapDecodings();
         std::_Exit(1);  // no answer, as the child gave none
     }
 
@@ -408,14 +436,16 @@ void KeepThreadsSmall() {
 #endif
 }
 
-// Sends the record and ends the process at once. The pipe is closed first: the program that
-// waits for its end goes on with the picture while the system takes this process's memory
-// back (which it does before it closes what is left open), and nothing is freed one piece at
-// a time before.
+// Sends the record and ends the process. The pipe is closed first: the program that waits
+// for its end goes on with the picture while the system takes the memory of this process and
+// of its decodings back (which it does before it closes what is left open), and nothing is
+// freed one piece at a time before. The decodings (ForkedAttempts) are reaped here: not left
+// to whatever process would inherit them, which may never reap them.
 [[noreturn]] void Answer(const jpeg2000::Record& record) {
     const bool sent =
         WriteAllBytes(jpeg2000::kRecordDescriptor, reinterpret_cast<const char*>(&record), sizeof record);
     close(jpeg2000::kRecordDescriptor);
+    ReapDecodings();
     std::_Exit(sent ? 0 : 1);
 }
 
@@ -437,6 +467,9 @@ int main(int argc, char** argv) {
     record.Version = jpeg2000::kRecordVersion;
     std::string error;
     WrapperWatch watch;
+#ifndef MOSSWICK_READER_WITHOUT_LIMIT
+    g_mainThread = pthread_self();  // the same in the decodings forked from this thread
+#endif
     KeepThreadsSmall();
     if (!LimitAddressSpace(budget)) {
         record.Reason = jpeg2000::ReasonCode(kJpeg2000ReaderUnlimited);
