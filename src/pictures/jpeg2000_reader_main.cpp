@@ -13,6 +13,11 @@
 // a failed decoding, or not at all), so the program is linked with its allocation functions
 // wrapped (-Wl,--wrap, CMakeLists.txt): a failed allocation is noted, and a decoding that fails
 // after one is out of memory, whatever OpenJPEG said.
+//
+// Each decoding at a scale runs in a process forked from this one after the codestream's walk
+// (ForkedAttempts), under the same limit: every decoding starts from the same memory, so that
+// the scale a file is read at depends on the file and the budget alone, not on what an earlier
+// decoding left behind nor on how many threads it ran on (jpeg2000::Decode).
 #include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
@@ -334,13 +339,13 @@ public:
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
         if (WIFSIGNALED(status)) {
-            const int signal = WTERMSIG(status);
-            std::signal(signal, SIG_DFL);
+            const int ended = WTERMSIG(status);
+            std::signal(ended, SIG_DFL);
             sigset_t only;
             sigemptyset(&only);
-            sigaddset(&only, signal);
+            sigaddset(&only, ended);
             sigprocmask(SIG_UNBLOCK, &only, nullptr);
-            kill(self, signal);
+            kill(self, ended);
         }
         ReapDecodings();
         std::_Exit(1);  // no answer, as the child gave none
