@@ -409,12 +409,13 @@ TEST(Jpeg2000Reader, EachOutcomeLeavesNoDescriptorOpenAndTheProgramGoesOn) {
 
     // Killed by a signal while it walks 34 million packets (some seconds): by SIGKILL, as the
     // system's out-of-memory killer ends it, the system stopped it; by another signal, as a
-    // crash on the file's data ends it, the file is damaged. (Under AddressSanitizer the
-    // reader's crash is caught and reported, and it ends without an answer.)
+    // crash on the file's data ends it, the file is damaged. (Under AddressSanitizer the crash
+    // is SIGILL, which it leaves alone: its handler of SIGSEGV, run in a process interrupted
+    // anywhere, as in its own allocator, can wait forever on a lock that process holds.)
     const std::string slow = temp.Path("slow.j2k");
     WriteEmptyLayers(slow, AllLayers(16));
-    const char* crashed = hostile::kUnderAddressSanitizer ? kJpeg2000ReaderSilent : kDamaged;
-    for (const auto& [signal, reason] : {std::pair{SIGSEGV, crashed}, std::pair{SIGKILL, kJpeg2000ReaderStopped}}) {
+    const int crash = hostile::kUnderAddressSanitizer ? SIGILL : SIGSEGV;
+    for (const auto& [signal, reason] : {std::pair{crash, kDamaged}, std::pair{SIGKILL, kJpeg2000ReaderStopped}}) {
         SCOPED_TRACE(signal);
         std::atomic<bool> done{false};
         FileRead killed;
