@@ -86,6 +86,15 @@ TEST(Resize, NearestPicksTheSampleUnderEachCentre) {
     FreeAllImages();
 }
 
+// A resize of one size to another, a row of the tables below.
+struct ResizeCase {
+    std::int64_t Width, Height, ToWidth, ToHeight;
+    std::string Name() const {
+        return std::to_string(Width) + "x" + std::to_string(Height) + " to " + std::to_string(ToWidth) + "x" +
+               std::to_string(ToHeight);
+    }
+};
+
 // A picture resized by SmoothResizer a row at a time (Take), the way every faster path is
 // held to.
 Picture ResizedRowByRow(const Picture& source, PictureSize to) {
@@ -103,10 +112,7 @@ Picture ResizedRowByRow(const Picture& source, PictureSize to) {
 // mixed, bands that split the picture unevenly, and a band of the last rows cut short. (A band
 // shares its rows among threads from a quarter of a megapixel on.)
 TEST(Resize, RowsTakenOnThreadsAreTheRowsTakenOneByOne) {
-    struct Case {
-        std::int64_t Width, Height, ToWidth, ToHeight;
-    };
-    const Case cases[] = {
+    const ResizeCase cases[] = {
         {3000, 2000, 512, 341},    // down first
         {2000, 3000, 256, 384},    // across first
         {1600, 1200, 1920, 1440},  // enlarged
@@ -114,9 +120,8 @@ TEST(Resize, RowsTakenOnThreadsAreTheRowsTakenOneByOne) {
         {700, 2500, 512, 383},
         {2048, 1, 512, 1},         // a band too small to share
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " to " + std::to_string(c.ToWidth) +
-                     "x" + std::to_string(c.ToHeight));
+    for (const ResizeCase& c : cases) {
+        SCOPED_TRACE(c.Name());
         const Picture source = fixtures::NoisyPicture(c.Width, c.Height, 9);
         const auto chooser = [&](PictureSize) { return PictureSize{c.ToWidth, c.ToHeight}; };
         const Picture expected = ResizedRowByRow(source, {c.ToWidth, c.ToHeight});
@@ -138,10 +143,7 @@ TEST(Resize, RowsTakenOnThreadsAreTheRowsTakenOneByOne) {
 // colour resize, row by row, to the last bit: each way round, shrinking, enlarging and mixed,
 // odd sizes, a size kept, on one thread and on several.
 TEST(Resize, GreyResizedInOneChannelIsGreyResizedInColour) {
-    struct Case {
-        std::int64_t Width, Height, ToWidth, ToHeight;
-    };
-    const Case cases[] = {
+    const ResizeCase cases[] = {
         {2400, 300, 200, 150},     // across first
         {300, 2400, 150, 200},     // down first
         {3001, 2001, 512, 341},    // bands shared by up to 8 threads
@@ -154,9 +156,8 @@ TEST(Resize, GreyResizedInOneChannelIsGreyResizedInColour) {
         {1500, 1000, 1500, 1000},  // kept
         {2048, 1, 512, 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " to " + std::to_string(c.ToWidth) +
-                     "x" + std::to_string(c.ToHeight));
+    for (const ResizeCase& c : cases) {
+        SCOPED_TRACE(c.Name());
         std::vector<std::uint8_t> grey(static_cast<std::size_t>(c.Width * c.Height));
         Picture colour;
         colour.Width = c.Width;
