@@ -469,9 +469,15 @@ bool DecodeWith(opj_codec_t* codec, opj_stream_t* stream, opj_image_t*& image, c
         error = outOfMemory ? kOutOfMemory : kDamaged;
         return false;
     }
-    if (!CanDraw(*image)) return false;  // damaged
+    if (!CanDraw(*image)) {
+        error = kDamaged;
+        return false;
+    }
     onThreads = onThreads || threads.Draw > 1;
-    if (!target.Take(OpenJpegPlanes(*image, layout, reduce, width, height, threads.Draw), error)) return false;
+    if (!target.Take(OpenJpegPlanes(*image, layout, reduce, width, height, threads.Draw), error)) {
+        outOfMemory = error == kOutOfMemory;
+        return false;
+    }
     decoded.Width = width;
     decoded.Height = height;
     decoded.FileWidth = reduce > 0 ? fileWidth : 0;

@@ -209,9 +209,11 @@ public:
                                              SmoothResizer::kWorkExtraBytes + band);
         resizes_ = picture + work < whole;
         if (!resizes_) return shared_.Prepare(width, height, fileWidth, fileHeight, error);
-        error = kOutOfMemory;
         void* reserved = mmap(nullptr, whole, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (reserved == MAP_FAILED) return false;
+        if (reserved == MAP_FAILED) {
+            error = kOutOfMemory;
+            return false;
+        }
         reserved_ = static_cast<char*>(reserved);
         reservedBytes_ = whole;
         if (!SizePicture(static_cast<std::size_t>(fitted_.Width * fitted_.Height) * 4) ||
@@ -220,6 +222,7 @@ public:
             mmap(reserved_ + picture, work, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
                 MAP_FAILED) {
             Release();
+            error = kOutOfMemory;
             return false;
         }
         // The work on large pages where the system gives them: on small pages, the sums of a
