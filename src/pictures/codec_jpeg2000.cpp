@@ -620,7 +620,6 @@ bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memor
             return true;
         }
         error = ReasonText(outcome.Reason);
-        if (error == kNotReadInFull) return false;
         if (outcome.OutOfMemory == 0 || reduce >= layout.FewestLevels ||
             PlannedBytes(layout, plan, reduce) <= memoryBudget / kRetryShareDivisor) {
             return false;
@@ -645,7 +644,7 @@ const char* ReasonText(std::int32_t code) {
 bool Decode(ByteSource& source, std::int64_t maxPixels, std::int64_t memoryBudget, PixelTarget& target,
             Decoded& decoded, std::string& error, int threads, AllocationWatch* watch, AttemptRunner* runner) {
     const bool ok = DecodeSource(source, maxPixels, memoryBudget, target, decoded, error, threads, watch, runner);
-    if (source.Failed() || (!ok && error == kNotReadInFull)) {
+    if (source.Failed()) {
         error = kNotReadInFull;  // whatever was made of its bytes is not the file
         return false;
     }

@@ -84,7 +84,8 @@ public:
 // Decodes the codestream of `source` into `target`, at the scale that `memoryBudget` allows by
 // the header's numbers, or smaller where the memory runs out; with OpenJPEG on up to `threads`
 // threads (1: this one alone). A decoding on threads that runs out of memory is tried again on
-// one before the scale is given up: the scale does not depend on the threads. `watch`, when
+// fewer, down to one, before the scale is given up: the scale does not depend on the threads
+// (a file cut while it is read is kNotReadInFull, whichever process read it). `watch`, when
 // given, sees allocations fail that OpenJPEG does not report; `runner` runs each attempt
 // (none: here).
 [[nodiscard]] bool Decode(ByteSource& source, std::int64_t maxPixels, std::int64_t memoryBudget, PixelTarget& target,
