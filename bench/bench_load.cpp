@@ -303,6 +303,40 @@ void BM_LoadFitted_Jpeg2000_1530x1530_OpjTiles6x6(benchmark::State& state) {
     LoadOpjCodestream(state, codestream);
 }
 
+// ---- a codestream whose full scale no count of threads reads ------------------------------------
+
+// The fuzzer's codestream of the tests (tests/fixtures/tall-one-tile.j2k: 40 by 2,293,800 grey
+// pixels in one tile, 165 bytes), with its picture and its tile made `width` by `height`
+// (40 by 2,293,800: as it is), written for this benchmark.
+std::string WrittenTallCodestream(std::uint32_t width, std::uint32_t height) {
+    std::FILE* f = std::fopen(MOSSWICK_SOURCE_DIR "/tests/fixtures/tall-one-tile.j2k", "rb");
+    if (f == nullptr) return {};
+    std::vector<std::uint8_t> bytes(4096);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    if (bytes.size() < 32) return {};
+    // SIZ: Xsiz at 8, Ysiz at 12, XTsiz at 24, YTsiz at 28, big-endian.
+    const auto put = [&](std::size_t at, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    };
+    put(8, width);
+    put(12, height);
+    put(24, width);
+    put(28, height);
+    const std::string path =
+        TempPath(("mosswick-bench-tall-" + std::to_string(width) + "x" + std::to_string(height) + ".j2k").c_str());
+    return WriteBytes(path, bytes) ? path : std::string();
+}
+
+// Read at half scale after its full scale ran out of memory on every CPU and on one thread;
+// 1000 by 99,000 reads on one thread alone, after every CPU ran out.
+void BM_LoadFitted_Jpeg2000_40x2293800_Tall(benchmark::State& state) {
+    LoadFittedFile(state, WrittenTallCodestream(40, 2293800));
+}
+void BM_LoadFitted_Jpeg2000_1000x99000_Tall(benchmark::State& state) {
+    LoadFittedFile(state, WrittenTallCodestream(1000, 99000));
+}
+
 void BM_ResizeSmooth_4000x3000_To_512x383(benchmark::State& state) {
     const Picture& photo = LargePhoto();
     for (auto _ : state) benchmark::DoNotOptimize(ResizeSmooth(photo, 512, 383));
@@ -322,6 +356,8 @@ BENCHMARK(BM_LoadFitted_Jpeg2000_8000x6000_OpjLossless)->Unit(benchmark::kMillis
 BENCHMARK(BM_LoadFitted_Jpeg2000_8000x6000_OpjRatio20)->Unit(benchmark::kMillisecond)->MinTime(15)->UseRealTime();
 BENCHMARK(BM_LoadFitted_Jpeg2000_6000x4000_OpjGreyRatio10)->Unit(benchmark::kMillisecond)->MinTime(5)->UseRealTime();
 BENCHMARK(BM_LoadFitted_Jpeg2000_1530x1530_OpjTiles6x6)->Unit(benchmark::kMillisecond)->MinTime(15)->UseRealTime();
+BENCHMARK(BM_LoadFitted_Jpeg2000_40x2293800_Tall)->Unit(benchmark::kMillisecond)->MinTime(10)->UseRealTime();
+BENCHMARK(BM_LoadFitted_Jpeg2000_1000x99000_Tall)->Unit(benchmark::kMillisecond)->MinTime(10)->UseRealTime();
 BENCHMARK(BM_ResizeSmooth_4000x3000_To_512x383)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,10 @@
 # encoder program from the benchmarks' photo (the files of bench_load.cpp's Opj benchmarks): two
 # of 8000 by 6000 RGB, one with opj_compress's defaults (lossless) and one at `-r 20`; the
 # photo's grey at 6000 by 4000 and `-r 10`; and 1530 by 1530 RGB in tiles of 6 by 6 at one
-# resolution (`-t 6,6 -n 1`, lossless).
+# resolution (`-t 6,6 -n 1`, lossless). Then, from the tests' fixtures, the codestream the fuzzer
+# found whose full scale no count of threads reads within the budget (40 by 2,293,800 grey
+# pixels in one tile), and the same with its picture and tile made 1000 by 99,000, which one
+# thread alone reads.
 # Alternately, RUNS times each:
 #   - opj_decompress at N threads, its own decode time ("decode time: ... ms"), and for the
 #     lossless file the same at `-r R` as well;
@@ -122,6 +125,20 @@ elif [ ${#files[@]} -eq 2 ]; then
   "$build/mosswick_bench_photo" 1530 1530 "$work/photo.ppm"
   encode "$work/photo.ppm" "${files[3]}" -t 6,6 -n 1
   rm -f "$work/photo.ppm"
+fi
+
+# The tall codestreams, beside whatever else is compared.
+tall=$(dirname -- "$0")/../tests/fixtures/tall-one-tile.j2k
+if [ -f "$tall" ]; then
+  cp -- "$tall" "$work/tall-40x2293800.j2k"
+  # Xsiz, Ysiz (at 8 and 12) and XTsiz, YTsiz (at 24 and 28) made 1000 and 99000, big-endian.
+  cp -- "$tall" "$work/tall-1000x99000.j2k"
+  put() { printf '%b' "$2" | dd of="$work/tall-1000x99000.j2k" bs=1 seek="$1" conv=notrunc status=none; }
+  for at in 8 24; do put "$at" '\x00\x00\x03\xe8'; done
+  for at in 12 28; do put "$at" '\x00\x01\x82\xb8'; done
+  files+=("$work/tall-40x2293800.j2k" "$work/tall-1000x99000.j2k")
+else
+  echo "the tall codestreams left out: no $tall"
 fi
 
 # The size a raw codestream states (its SIZ segment: Xsiz, Ysiz, XOsiz, YOsiz after the

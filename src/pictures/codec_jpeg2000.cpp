@@ -367,6 +367,7 @@ private:
 constexpr const char* kReasons[] = {
     nullptr,       kDamaged,   kOutOfMemory,          kTooLarge,      kEmpty,
     kNotAPicture,  kJpeg2000TooPrecise, kJpeg2000Boxed, kJpeg2000ReaderMissing, kNotReadInFull,
+    kJpeg2000DecodingNotStarted, kJpeg2000ReaderLimited,
 };
 
 // OpenJPEG shares out the work of one tile at a time among its threads (its code-blocks, its
@@ -528,6 +529,27 @@ bool DecodeAt(ByteSource& source, const Jp2Layout& layout, const Jp2Plan& plan, 
 // a smaller picture would not mend it.
 constexpr std::int64_t kRetryShareDivisor = 2;
 
+// The threads to try a scale again on after a decoding on `spread` of them ran out of memory:
+// as many as would have left room for the allocation that failed by the stacks of the threads
+// let go, and half as many at most; where no count but one would have (the want is the
+// scale's, not the threads'), or that is unknown, straight to one. A scale that one thread
+// cannot read then costs two decodings, not one for each count between: a codestream of 40 by
+// 2,293,800 pixels, read at full scale by no count of threads, ran out on 8 threads 17.5 MB
+// short with 2 MiB of stacks, and was decoded on 8, 4, 2 and 1 (6 s to load, 2.8 s now); one of
+// 1000 by 99,000, 1.7 MB short, on 8, 4, 2 and 1 too, where one reads it (7 s, 4.6 s now).
+// OpenJPEG's other memory for its threads (a buffer for each share of a wavelet pass) is taken
+// by the thread that decodes, mixed with the rest, and the stacks alone are counted: where that
+// memory is the want, one thread reads what fewer would, but more slowly. Halving, where the
+// stacks are the want (a lossy 8000 by 6280 photo at the budget's edge ran out on 8 threads
+// with stacks of 1 MiB, and read on 4 in half the time of one), costs less than going straight
+// to one thread, which reads a lossless 48-megapixel photo six times as slowly as eight.
+int ThreadsAfterRunningOut(int spread, const AttemptOutcome& outcome) {
+    const std::int64_t stacks = outcome.WorkerStacks;
+    const std::int64_t shortfall = std::max<std::int64_t>(outcome.Shortfall, 0);
+    if (stacks <= 0 || shortfall >= stacks) return 1;
+    return static_cast<int>(std::clamp<std::int64_t>(spread * (stacks - shortfall) / stacks, 1, spread / 2));
+}
+
 // Decode, but for what the source itself says of its reading.
 bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memoryBudget, PixelTarget& target,
                   Decoded& decoded, std::string& error, int threads, AllocationWatch* watch, AttemptRunner* runner) {
@@ -578,7 +600,8 @@ bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memor
         if (watch != nullptr && watch->Failed()) {
             ok = false;
             outOfMemory = true;
-            outcome.WorkersAllocated = watch->WorkersAllocated() ? 1 : 0;
+            outcome.Shortfall = watch->Shortfall();
+            outcome.WorkerStacks = watch->WorkerStacks();
         }
         outcome.Ok = ok ? 1 : 0;
         outcome.OutOfMemory = !ok && outOfMemory ? 1 : 0;
@@ -596,24 +619,19 @@ bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memor
     AttemptRunner& run = runner != nullptr ? *runner : here;
     // The plan is a first choice: where the limit refuses it for want of memory, the next scale.
     for (int reduce = plan.Reduce;; ++reduce) {
-        // Threads hold memory of their own (a MiB or so each: a stack, OpenJPEG's buffers), as
-        // much as how the work falls to them makes it. Where a decoding on threads runs out,
-        // the scale is tried again on half as many, down to one thread, whose memory does not
+        // Threads hold memory of their own (a stack, OpenJPEG's buffers), as much as how the
+        // work falls to them makes it. Where a decoding on threads runs out, the scale is tried
+        // again on fewer (ThreadsAfterRunningOut), down to one thread, whose memory does not
         // vary: a scale is given up only where one thread cannot read it, so that it is the
         // scale a single CPU reads. (A decoding on more threads never takes less memory than
-        // on fewer: where it fits, one thread's does too.) Halving costs less than going
-        // straight to one thread, which reads a lossless 48-megapixel photo six times as
-        // slowly as eight. Where the decoding ran out before its threads had taken any memory
-        // but their stacks (as OpenJPEG's tables of a hostile codestream grow past any
-        // budget), it is tried once more on one thread, not on each count between: such a
-        // codestream is refused in twice the time, not four times.
+        // on fewer: where it fits, one thread's does too.)
         AttemptOutcome outcome;
         const int tileThreads = TileThreads(layout, reduce, threads);
         for (int spread = std::max(threads, 1);;) {
             const AttemptThreads given{std::min(tileThreads, spread), spread};
             outcome = run.Run([&] { return attempt(reduce, given); });
             if (outcome.OutOfMemory == 0 || outcome.OnThreads == 0 || spread == 1) break;
-            spread = outcome.WorkersAllocated != 0 ? spread / 2 : 1;
+            spread = ThreadsAfterRunningOut(spread, outcome);
         }
         if (outcome.Ok != 0) {
             decoded = outcome.Result;

@@ -18,6 +18,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,13 +61,14 @@ private:
 // 8000 by 6000 photo half as slow again (1.4 s against 0.9 s on small pages).
 constexpr const char* kReaderEnvironment[] = {nullptr};
 
-// Starts `program` with the three descriptors at their places; its id, or -1.
+// Starts `program` with the three descriptors at their places; its id, or -1 with the
+// system's reason in `failure`.
 pid_t StartReader(const std::string& program, int file, int picture, int record, std::int64_t maxPixels,
-                  std::int64_t budget, PictureSize fitted) {
+                  std::int64_t budget, PictureSize fitted, int& failure) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
-    if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-    if (posix_spawnattr_init(&attributes) != 0) {
+    if ((failure = posix_spawn_file_actions_init(&actions)) != 0) return -1;
+    if ((failure = posix_spawnattr_init(&attributes)) != 0) {
         posix_spawn_file_actions_destroy(&actions);
         return -1;
     }
@@ -97,13 +99,31 @@ pid_t StartReader(const std::string& program, int file, int picture, int record,
                                const_cast<char*>(fittedWidth.c_str()), const_cast<char*>(fittedHeight.c_str()),
                                nullptr};
     pid_t child = -1;
-    if (ready && posix_spawn(&child, program.c_str(), &actions, &attributes, arguments,
-                             const_cast<char* const*>(kReaderEnvironment)) != 0) {
-        child = -1;
-    }
+    failure = ready ? posix_spawn(&child, program.c_str(), &actions, &attributes, arguments,
+                                  const_cast<char* const*>(kReaderEnvironment))
+                    : ENOMEM;  // what the set-up calls fail for
+    if (failure != 0) child = -1;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return child;
+}
+
+// A reason with the system's words for `cause` (an errno) after it in brackets, where it has
+// any.
+std::string WithCause(const char* reason, int cause) {
+    const char* words = cause > 0 ? strerrordesc_np(cause) : nullptr;
+    return words != nullptr ? std::string(reason) + " (" + words + ")" : std::string(reason);
+}
+
+// A reason with the name of `signal` after it in brackets.
+std::string WithSignal(const char* reason, int signal) {
+    const char* name = sigabbrev_np(signal);
+    return name != nullptr ? std::string(reason) + " (SIG" + name + ")" : std::string(reason);
+}
+
+// Whether `signal` is one a process gets for its own fault (a crash), not one sent to stop it.
+bool IsCrash(int signal) {
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGABRT;
 }
 
 // What the child's pipe held when it ended: a record of this version, one of another
@@ -154,7 +174,10 @@ bool FeedShared(int fd, const jpeg2000::Record& record, RowSink& sink, std::stri
     // Its pages put in place at once: one call, not a fault for each page as it is read.
     void* map = mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (map == MAP_FAILED) {
-        error = kOutOfMemory;
+        // This process's own want: under a limit on its address space, that limit's.
+        rlimit limit{};
+        const bool limited = errno == ENOMEM && getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+        error = limited ? kJpeg2000ReaderLimited : kOutOfMemory;
         return false;
     }
     const auto* pixels = static_cast<const std::uint32_t*>(map);
@@ -182,39 +205,44 @@ const std::string& Jpeg2000ReaderProgram() {
 }
 
 bool ReadJpeg2000File(int fd, const std::string& program, RowSink& sink, std::string& error, std::int64_t maxPixels,
-                      std::int64_t memoryBudget, PictureSize fitted) {
+                      std::int64_t memoryBudget, PictureSize fitted, Jpeg2000ReaderReport* report) {
     Descriptor picture(memfd_create("mosswick-jpeg2000-picture", MFD_CLOEXEC));
     int ends[2] = {-1, -1};
     if (picture.Get() < 0 || pipe2(ends, O_CLOEXEC) != 0) {
-        error = kJpeg2000ReaderMissing;
+        error = WithCause(kJpeg2000ReaderMissing, errno);
         return false;
     }
     Descriptor recordIn(ends[0]);
     Descriptor recordOut(ends[1]);
-    const pid_t child = StartReader(program, fd, picture.Get(), recordOut.Get(), maxPixels, memoryBudget, fitted);
+    int failure = 0;
+    const pid_t child =
+        StartReader(program, fd, picture.Get(), recordOut.Get(), maxPixels, memoryBudget, fitted, failure);
     recordOut.Close();  // the pipe ends when the child closes it or ends
     if (child < 0) {
-        error = kJpeg2000ReaderMissing;
+        error = WithCause(kJpeg2000ReaderMissing, failure);
         return false;
     }
     jpeg2000::Record record;
     const Answer answer = ReadRecord(recordIn.Get(), record);
     recordIn.Close();
     if (answer == Answer::Record) {
+        if (report != nullptr) *report = {record.Budget, record.Decodings};
         // The reader closes the pipe before it ends: the picture is taken while the system
         // takes its memory back, and it is reaped after.
         bool ok = false;
-        if (record.Ok == 0) error = jpeg2000::ReasonText(record.Reason);
+        if (record.Ok == 0) error = WithCause(jpeg2000::ReasonText(record.Reason), record.Cause);
         else ok = FeedShared(picture.Get(), record, sink, error, maxPixels);
         (void)Reap(child);
         return ok;
     }
     // No record of this version: how the reader ended says why. SIGKILL is what the system's
-    // out-of-memory killer sends; another signal is the reader's crash on what the file holds.
+    // out-of-memory killer sends; a crash signal, the reader's crash on what the file holds;
+    // any other, someone stopping the reading.
     const int signal = Reap(child);
     if (answer == Answer::OtherVersion) error = kJpeg2000ReaderOtherVersion;
     else if (signal == SIGKILL) error = kJpeg2000ReaderStopped;
-    else if (signal != 0) error = kDamaged;
+    else if (IsCrash(signal)) error = kDamaged;
+    else if (signal != 0) error = WithSignal(kJpeg2000ReaderInterrupted, signal);
     else error = kJpeg2000ReaderSilent;
     return false;
 }

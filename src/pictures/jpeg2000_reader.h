@@ -48,8 +48,12 @@ class AllocationWatch {
 public:
     virtual ~AllocationWatch() = default;
     virtual bool Failed() const = 0;
-    // Whether threads other than the one that decodes allocated memory since the last Reset.
-    virtual bool WorkersAllocated() const { return false; }
+    // Of the first allocation that failed since the last Reset: the bytes by which the address
+    // space in use then and what it asked for went past the limit (0 or less: they did not,
+    // as far as could be seen), and the stacks of the threads besides the one that decodes
+    // then. 0 and 0 when unknown.
+    virtual std::int64_t Shortfall() const { return 0; }
+    virtual std::int64_t WorkerStacks() const { return 0; }
     virtual void Reset() = 0;
 };
 
@@ -68,8 +72,10 @@ struct AttemptOutcome {
     // fell to them.
     std::int32_t OnThreads = 0;
     std::int32_t Reason = 0;  // ReasonCode of a failure
-    // It failed after threads other than the decoding one had taken memory of their own.
-    std::int32_t WorkersAllocated = 0;
+    // Where it ran out, what the watch saw of the first allocation that failed
+    // (AllocationWatch::Shortfall, WorkerStacks).
+    std::int64_t Shortfall = 0;
+    std::int64_t WorkerStacks = 0;
     Decoded Result;
 };
 
@@ -110,10 +116,13 @@ struct Record {
     std::uint32_t Version = 0;
     std::int32_t Ok = 0;
     std::int32_t Reason = 0;  // ReasonCode of the refusal
+    std::int32_t Cause = 0;   // the errno behind the refusal, where the system gave one
+    std::int32_t Decodings = 0;  // Jpeg2000ReaderReport
+    std::int64_t Budget = 0;     // Jpeg2000ReaderReport
     std::int64_t Width = 0, Height = 0, FileWidth = 0, FileHeight = 0;
 };
 inline constexpr std::uint32_t kRecordMagic = 0x4A32524Du;  // "MR2J"
-inline constexpr std::uint32_t kRecordVersion = 2;
+inline constexpr std::uint32_t kRecordVersion = 3;
 
 // A refusal's reason and its number in the record; a reason not in the list is kDamaged.
 std::int32_t ReasonCode(std::string_view reason);

@@ -53,19 +53,42 @@
 namespace {
 // Written by any of the decoding threads.
 std::atomic<bool> g_allocationFailed{false};
-// Whether a thread other than the main one asked for a buffer (OpenJPEG's workers, taking
-// their buffers of code-blocks and wavelet passes; not the few bytes each takes as it
-// starts): written by any of them.
-std::atomic<bool> g_workersAllocated{false};
-pthread_t g_mainThread{};
-constexpr std::size_t kBufferBytes = 4096;
+// The first failed allocation of a decoding, as things stood: what it asked for, the address
+// space in use and the threads then.
+std::atomic<std::int64_t> g_failedBytes{0};
+std::atomic<std::int64_t> g_spaceAtFailure{0};
+std::atomic<std::int64_t> g_threadsAtFailure{0};
 
-void NoteAllocation(bool failed, std::size_t bytes) {
-    if (failed) g_allocationFailed = true;
-    if (bytes >= kBufferBytes && !g_workersAllocated.load(std::memory_order_relaxed) &&
-        !pthread_equal(pthread_self(), g_mainThread)) {
-        g_workersAllocated.store(true, std::memory_order_relaxed);
+// A number after `key` in the text, in decimal; 0 when it is not there.
+std::int64_t FieldOf(const char* text, const char* key) {
+    const char* at = std::strstr(text, key);
+    if (at == nullptr) return 0;
+    at += std::strlen(key);
+    while (*at == ' ' || *at == '\t') ++at;
+    std::int64_t value = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) value = value * 10 + (*at - '0');
+    return value;
+}
+
+// The first failure noted with the address space in use and the threads, from
+// /proc/self/status, read without allocating (one has just failed).
+void NoteFailure(std::size_t bytes) {
+    if (g_allocationFailed.exchange(true)) return;
+    const int saved = errno;
+    g_failedBytes = static_cast<std::int64_t>(std::min<std::size_t>(bytes, INT64_MAX));
+    char text[4096];
+    std::size_t got = 0;
+    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    for (ssize_t n = 0; fd >= 0 && got < sizeof text - 1; got += static_cast<std::size_t>(n)) {
+        n = read(fd, text + got, sizeof text - 1 - got);
+        if (n < 0 && errno == EINTR) n = 0;
+        else if (n <= 0) break;
     }
+    if (fd >= 0) close(fd);
+    text[got] = '\0';
+    g_spaceAtFailure = FieldOf(text, "VmSize:") * 1024;
+    g_threadsAtFailure = FieldOf(text, "Threads:");
+    errno = saved;
 }
 }  // namespace
 
@@ -78,7 +101,7 @@ void* __real_aligned_alloc(std::size_t alignment, std::size_t size);
 
 // A null result is a failed allocation, noted.
 static void* Noted(void* memory, std::size_t bytes) {
-    NoteAllocation(memory == nullptr, bytes);
+    if (memory == nullptr) NoteFailure(bytes);
     return memory;
 }
 void* __wrap_malloc(std::size_t size) { return Noted(__real_malloc(size), size); }
@@ -93,7 +116,7 @@ void* __wrap_aligned_alloc(std::size_t alignment, std::size_t size) {
 }
 int __wrap_posix_memalign(void** memory, std::size_t alignment, std::size_t size) {
     const int result = __real_posix_memalign(memory, alignment, size);
-    NoteAllocation(result == ENOMEM, size);
+    if (result == ENOMEM) NoteFailure(size);
     return result;
 }
 }
@@ -101,15 +124,27 @@ int __wrap_posix_memalign(void** memory, std::size_t alignment, std::size_t size
 #endif
 
 namespace {
+// Each thread's stack (KeepThreadsSmall).
+constexpr std::size_t kThreadStackBytes = std::size_t{256} << 10;
+
 // What the wrappers saw.
 class WrapperWatch final : public picture_codecs::jpeg2000::AllocationWatch {
 public:
 #ifndef MOSSWICK_READER_WITHOUT_LIMIT
     bool Failed() const override { return g_allocationFailed; }
-    bool WorkersAllocated() const override { return g_workersAllocated; }
+    std::int64_t Shortfall() const override {
+        rlimit limit{};
+        if (g_spaceAtFailure == 0 || getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+        return g_spaceAtFailure + g_failedBytes - static_cast<std::int64_t>(limit.rlim_cur);
+    }
+    std::int64_t WorkerStacks() const override {
+        return std::max<std::int64_t>(g_threadsAtFailure - 1, 0) * static_cast<std::int64_t>(kThreadStackBytes);
+    }
     void Reset() override {
         g_allocationFailed = false;
-        g_workersAllocated = false;
+        g_failedBytes = 0;
+        g_spaceAtFailure = 0;
+        g_threadsAtFailure = 0;
     }
 #else
     bool Failed() const override { return false; }
@@ -300,13 +335,15 @@ void ReapDecodings() {
 // attempts before it left behind (a decoding that ran out on threads leaves the heap grown and
 // cut up), so that whether a scale fits depends on the file and the budget alone. The child
 // sends its outcome through a pipe of its own and ends; its picture is in the memfd. A child
-// that ends without an outcome ends this process as it ended, as if the decoding had run here.
+// that ends without an outcome ends this process as it ended, as if the decoding had run here,
+// once every decoding is reaped. Where no child can be started (no pipe, no process), the
+// reading ends at once: a smaller scale would not mend it.
 class ForkedAttempts final : public jpeg2000::AttemptRunner {
 public:
     jpeg2000::AttemptOutcome Run(const std::function<jpeg2000::AttemptOutcome()>& attempt) override {
         jpeg2000::AttemptOutcome outcome;
         int ends[2] = {-1, -1};
-        if (pipe2(ends, O_CLOEXEC) != 0) return OutOfMemory();
+        if (pipe2(ends, O_CLOEXEC) != 0) return NotStarted(errno);
         const pid_t self = getpid();
         const pid_t child = fork();
         if (child == 0) {
@@ -322,11 +359,13 @@ public:
             }
             std::_Exit(WriteAllBytes(ends[1], reinterpret_cast<const char*>(&outcome), sizeof outcome) ? 0 : 1);
         }
+        const int forkFailure = errno;
         close(ends[1]);
         if (child < 0) {
             close(ends[0]);
-            return OutOfMemory();  // no memory or no process left for it
+            return NotStarted(forkFailure);
         }
+        ++decodings_;
         std::size_t got = 0;
         while (got < sizeof outcome) {
             const ssize_t n = read(ends[0], reinterpret_cast<char*>(&outcome) + got, sizeof outcome - got);
@@ -341,6 +380,7 @@ public:
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        ReapDecodings();  // the earlier ones too, before this process ends in any way
         if (WIFSIGNALED(status)) {
             const int ended = WTERMSIG(status);
             std::signal(ended, SIG_DFL);
@@ -350,9 +390,12 @@ public:
             sigprocmask(SIG_UNBLOCK, &only, nullptr);
             kill(self, ended);
         }
-        ReapDecodings();
         std::_Exit(1);  // no answer, as the child gave none
     }
+    // The decodings started.
+    std::int32_t Decodings() const { return decodings_; }
+    // Why the last decoding could not be started (an errno), or 0.
+    int StartFailure() const { return startFailure_; }
 
 private:
     static jpeg2000::AttemptOutcome OutOfMemory() {
@@ -361,6 +404,15 @@ private:
         outcome.Reason = jpeg2000::ReasonCode(kOutOfMemory);
         return outcome;
     }
+    // Not out of memory: Decode tries no other scale.
+    jpeg2000::AttemptOutcome NotStarted(int failure) {
+        startFailure_ = failure;
+        jpeg2000::AttemptOutcome outcome;
+        outcome.Reason = jpeg2000::ReasonCode(kJpeg2000DecodingNotStarted);
+        return outcome;
+    }
+    std::int32_t decodings_ = 0;
+    int startFailure_ = 0;
 };
 
 #ifndef MOSSWICK_READER_WITHOUT_LIMIT
@@ -379,22 +431,23 @@ std::int64_t AddressSpaceInUse() {
 #endif
 
 // Limits the address space to what the process holds now and the budget; never above a limit
-// it inherits, soft or hard.
-bool LimitAddressSpace(std::int64_t budget) {
+// it inherits, soft or hard. The budget that is left under the limit (the one given, or less
+// where an inherited limit leaves less), or -1 when the limit cannot be set.
+std::int64_t LimitAddressSpace(std::int64_t budget) {
 #ifdef MOSSWICK_READER_WITHOUT_LIMIT
     // A sanitizer build (CMakeLists.txt): AddressSanitizer reserves terabytes of address space
     // for its shadow memory and cannot run under a limit on it, so the reader runs without.
-    (void)budget;
-    return true;
+    return budget;
 #else
     const std::int64_t inUse = AddressSpaceInUse();
     rlimit limit{};
-    if (inUse <= 0 || getrlimit(RLIMIT_AS, &limit) != 0) return false;
+    if (inUse <= 0 || getrlimit(RLIMIT_AS, &limit) != 0) return -1;
     rlim_t wanted = static_cast<rlim_t>(inUse + budget);
     if (limit.rlim_cur != RLIM_INFINITY && wanted > limit.rlim_cur) wanted = limit.rlim_cur;
     limit.rlim_cur = wanted;
     limit.rlim_max = wanted;
-    return setrlimit(RLIMIT_AS, &limit) == 0;
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return -1;
+    return std::max<std::int64_t>(static_cast<std::int64_t>(wanted) - inUse, 0);
 #endif
 }
 
@@ -432,7 +485,6 @@ int DecodingThreads() {
 // `-r 20` that fits the budget on four threads did not on eight: 1.8 s to load instead of 3.9.
 void KeepThreadsSmall() {
 #ifndef MOSSWICK_READER_WITHOUT_LIMIT  // with no limit, nothing to keep within
-    constexpr std::size_t kThreadStackBytes = std::size_t{256} << 10;
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) == 0) {
         if (pthread_attr_setstacksize(&attributes, kThreadStackBytes) == 0) {
@@ -475,14 +527,17 @@ int main(int argc, char** argv) {
     record.Version = jpeg2000::kRecordVersion;
     std::string error;
     WrapperWatch watch;
-#ifndef MOSSWICK_READER_WITHOUT_LIMIT
-    g_mainThread = pthread_self();  // the same in the decodings forked from this thread
-#endif
     KeepThreadsSmall();
-    if (!LimitAddressSpace(budget)) {
+    // The budget planned with, and where an inherited limit leaves less than the one given, what
+    // it leaves: a file reads as it would at that budget, at a smaller scale than the given
+    // budget reads it rather than not at all.
+    const std::int64_t leftBudget = LimitAddressSpace(budget);
+    if (leftBudget < 0) {
         record.Reason = jpeg2000::ReasonCode(kJpeg2000ReaderUnlimited);
         Answer(record);
     }
+    record.Budget = leftBudget;
+    ForkedAttempts attempts;
     try {
         // The file, read with pread where the decoding asks; it says when the file ends before
         // its size (cut while it is read).
@@ -495,9 +550,10 @@ int main(int argc, char** argv) {
         FittedTarget fit(fitted);
         jpeg2000::PixelTarget& target = fitting ? static_cast<jpeg2000::PixelTarget&>(fit) : whole;
         jpeg2000::Decoded decoded;
-        ForkedAttempts attempts;
-        if (jpeg2000::Decode(source, maxPixels, budget, target, decoded, error, DecodingThreads(), &watch,
-                             &attempts)) {
+        const bool read = jpeg2000::Decode(source, maxPixels, leftBudget, target, decoded, error, DecodingThreads(),
+                                           &watch, &attempts);
+        record.Decodings = attempts.Decodings();
+        if (read) {
             const bool resized = decoded.Fitted != 0;
             record.Ok = 1;
             record.Width = resized ? fitted.Width : decoded.Width;
@@ -513,6 +569,12 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         error = kOutOfMemory;
     }
+    record.Decodings = attempts.Decodings();
     record.Reason = jpeg2000::ReasonCode(watch.Failed() ? kOutOfMemory : error);
+    record.Cause = record.Reason == jpeg2000::ReasonCode(kJpeg2000DecodingNotStarted) ? attempts.StartFailure() : 0;
+    // Out of memory at every scale within less than the budget, for a limit it inherited.
+    if (leftBudget < budget && record.Reason == jpeg2000::ReasonCode(kOutOfMemory)) {
+        record.Reason = jpeg2000::ReasonCode(kJpeg2000ReaderLimited);
+    }
     Answer(record);
 }

@@ -56,12 +56,24 @@ inline constexpr const char* kJpeg2000TooPrecise =
     "is a JPEG 2000 codestream of samples over 31 bits, which Mosswick cannot read";
 // A JPEG 2000 file in boxes (it starts with the signature box); only raw codestreams are read.
 inline constexpr const char* kJpeg2000Boxed = "is a boxed JPEG 2000 file (.jp2), which Mosswick cannot read";
-// The reader program of JPEG 2000 files (mosswick-read-jpeg2000) is missing or could not run.
+// The reader program of JPEG 2000 files (mosswick-read-jpeg2000) is missing or could not run;
+// the system's reason follows in brackets where there is one.
 inline constexpr const char* kJpeg2000ReaderMissing =
     "cannot be read: Mosswick's JPEG 2000 reader could not be started";
+// The reader program could not start the process that decodes (a fork or a pipe failed: the
+// limit of processes reached, say); the system's reason follows in brackets.
+inline constexpr const char* kJpeg2000DecodingNotStarted =
+    "cannot be read: Mosswick's JPEG 2000 reader could not start a process to decode it";
 // The reader program ended by SIGKILL: what the system's out-of-memory killer sends.
 inline constexpr const char* kJpeg2000ReaderStopped =
     "cannot be read: the system stopped Mosswick's JPEG 2000 reader, most likely for lack of memory";
+// The reader program ended by a signal that is no crash nor SIGKILL (SIGTERM, SIGINT, SIGHUP,
+// ...): someone stopped the reading; the signal's name follows in brackets.
+inline constexpr const char* kJpeg2000ReaderInterrupted = "was not read: its reading was stopped";
+// Out of memory under a limit on address space that Mosswick was started with, lower than
+// the budget: the picture did not fit what that limit leaves, at any scale.
+inline constexpr const char* kJpeg2000ReaderLimited =
+    "is too large to read within the memory limit Mosswick was started with";
 // The reader program ended without a word, or answered in a record of another version of it
 // (another mosswick-read-jpeg2000 beside the program): the fault is the reader's, not the file's.
 inline constexpr const char* kJpeg2000ReaderSilent =
@@ -277,20 +289,32 @@ private:
 // /proc/self/exe.
 inline constexpr const char* kJpeg2000ReaderName = "mosswick-read-jpeg2000";
 const std::string& Jpeg2000ReaderProgram();
+// What the reader program tells of its work besides the picture (for tests and benchmarks).
+struct Jpeg2000ReaderReport {
+    // The budget it read with: `memoryBudget`, or less where a limit on address space that it
+    // inherited leaves less.
+    std::int64_t Budget = 0;
+    // The decodings it ran, each in a process of its own (a scale, on some threads).
+    std::int32_t Decodings = 0;
+};
 // Decodes the JPEG 2000 file open at `fd` in a child process running `program`, whose address
-// space the kernel keeps within `memoryBudget` beyond what it starts with; the picture comes
-// back through shared memory and goes to `sink` row by row. A child that runs out of memory
-// gives kOutOfMemory; one ended by SIGKILL (the system's out-of-memory killer),
-// kJpeg2000ReaderStopped; one ended by another signal (a crash on the file's data), kDamaged;
-// one that ends without a record, or with one of another version, kJpeg2000ReaderSilent or
-// kJpeg2000ReaderOtherVersion; a program that cannot be started, kJpeg2000ReaderMissing. The
-// reader ends when this process does.
+// space the kernel keeps within `memoryBudget` beyond what it starts with, and within a lower
+// limit it inherits; the picture comes back through shared memory and goes to `sink` row by
+// row. A child that runs out of memory gives kOutOfMemory (kJpeg2000ReaderLimited where an
+// inherited limit left it less than the budget); one ended by SIGKILL (the system's
+// out-of-memory killer), kJpeg2000ReaderStopped; by a crash signal (SIGSEGV, SIGBUS, SIGILL,
+// SIGFPE, SIGABRT: a crash on the file's data), kDamaged; by any other signal (someone stopped
+// it), kJpeg2000ReaderInterrupted with the signal's name; one that ends without a record, or
+// with one of another version, kJpeg2000ReaderSilent or kJpeg2000ReaderOtherVersion; a program
+// that cannot be started, kJpeg2000ReaderMissing, and one that cannot start its decoding,
+// kJpeg2000DecodingNotStarted, each with the system's reason. The reader ends when this
+// process does.
 // When `fitted` is given (not 0 by 0), the reader program resizes the picture to it itself, as
 // SmoothResizer does, and hands over only that, with the file's size declared: for a sink
 // whose SizeFor the file's size is `fitted`.
 [[nodiscard]] bool ReadJpeg2000File(int fd, const std::string& program, RowSink& sink, std::string& error,
                                     std::int64_t maxPixels, std::int64_t memoryBudget = kDecodeMemoryBudget,
-                                    PictureSize fitted = {});
+                                    PictureSize fitted = {}, Jpeg2000ReaderReport* report = nullptr);
 // A picture kept whole in memory, read at its own size by `read` (ReadBmp, ReadPng,
 // ReadPicture) into `out`.
 [[nodiscard]] bool ReadIntoPicture(const std::uint8_t* data, std::size_t size, Picture& out, std::string& error,

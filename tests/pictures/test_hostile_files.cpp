@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,8 +29,10 @@
 #include "pictures/working_size.h"
 #include "support/hostile_support.h"
 #include "support/picture_writers.h"
+#include "support/system_call_filter.h"
 #include "pictures/picture.h"
 #include "pictures/picture_codecs.h"
+#include "pictures/jpeg2000_reader.h"
 
 namespace {
 
@@ -343,6 +346,7 @@ struct FileRead {
     bool Ok = false;
     std::string Error;
     Picture Result;
+    Jpeg2000ReaderReport Report;
 };
 
 // A file read through ReadJpeg2000File with the given program and budget.
@@ -352,15 +356,20 @@ FileRead ReadWithReader(const std::string& path, const std::string& program,
     FileSource file;
     if (file.OpenFile(path) != FileSource::Open::Ok) return read;
     PictureSink sink;
-    read.Ok = ReadJpeg2000File(file.Descriptor(), program, sink, read.Error, kMaxPicturePixels, budget);
+    read.Ok = ReadJpeg2000File(file.Descriptor(), program, sink, read.Error, kMaxPicturePixels, budget, {},
+                               &read.Report);
     if (read.Ok) read.Result = std::move(sink.Result());
     return read;
 }
 
+// A reason with the system's words for an errno after it, as the reader gives it.
+std::string WithCause(const char* reason, int cause) {
+    return std::string(reason) + " (" + strerrordesc_np(cause) + ")";
+}
+
 // The reader's outcomes, each with no descriptor left open and the program going on: a file
 // read as from memory, one read reduced, one beyond its budget under the kernel's limit (the
-// header's arithmetic lets it through), a cut one, a reader that dies (killed while it decodes)
-// and a reader that is not there.
+// header's arithmetic lets it through), a cut one and a reader that is not there.
 TEST(Jpeg2000Reader, EachOutcomeLeavesNoDescriptorOpenAndTheProgramGoesOn) {
     fixtures::TempFolder temp;
     const std::string& reader = Jpeg2000ReaderProgram();
@@ -407,34 +416,9 @@ TEST(Jpeg2000Reader, EachOutcomeLeavesNoDescriptorOpenAndTheProgramGoesOn) {
     EXPECT_FALSE(damaged.Ok);
     EXPECT_EQ(damaged.Error, kDamaged);
 
-    // Killed by a signal while it walks 34 million packets (some seconds): by SIGKILL, as the
-    // system's out-of-memory killer ends it, the system stopped it; by another signal, as a
-    // crash on the file's data ends it, the file is damaged. (Under AddressSanitizer the crash
-    // is SIGILL, which it leaves alone: its handler of SIGSEGV, run in a process interrupted
-    // anywhere, as in its own allocator, can wait forever on a lock that process holds.)
-    const std::string slow = temp.Path("slow.j2k");
-    WriteEmptyLayers(slow, AllLayers(16));
-    const int crash = hostile::kUnderAddressSanitizer ? SIGILL : SIGSEGV;
-    for (const auto& [signal, reason] : {std::pair{crash, kDamaged}, std::pair{SIGKILL, kJpeg2000ReaderStopped}}) {
-        SCOPED_TRACE(signal);
-        std::atomic<bool> done{false};
-        FileRead killed;
-        std::thread reading([&] {
-            killed = ReadWithReader(slow, reader);
-            done = true;
-        });
-        pid_t child = 0;
-        while (!done && (child = ReaderChild()) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (child != 0) kill(child, signal);
-        reading.join();
-        ASSERT_NE(child, 0) << "the read ended before its reader was found";
-        EXPECT_FALSE(killed.Ok);
-        EXPECT_EQ(killed.Error, reason);
-    }
-
     const FileRead missing = ReadWithReader(good, temp.Path(kJpeg2000ReaderName));
     EXPECT_FALSE(missing.Ok);
-    EXPECT_EQ(missing.Error, kJpeg2000ReaderMissing);
+    EXPECT_EQ(missing.Error, WithCause(kJpeg2000ReaderMissing, ENOENT));
 
     // And the program goes on: the good file again, through Load Image.
     PictureSize size;
@@ -540,7 +524,7 @@ TEST(Jpeg2000Reader, AReaderThatFailsIsNamedForWhatHappened) {
     struct Script {
         const char* Name;
         const char* Body;
-        const char* Reason;
+        std::string Reason;
     };
     const Script scripts[] = {
         {"ends at once", "exit 0", kJpeg2000ReaderSilent},
@@ -551,13 +535,24 @@ TEST(Jpeg2000Reader, AReaderThatFailsIsNamedForWhatHappened) {
          kJpeg2000ReaderOtherVersion},
         {"killed by the system", "kill -KILL $$", kJpeg2000ReaderStopped},
         {"crashed", "kill -SEGV $$", kDamaged},
+        {"stopped by someone", "kill -TERM $$", kJpeg2000ReaderInterrupted + std::string(" (SIGTERM)")},
+        {"hung up on", "kill -HUP $$", kJpeg2000ReaderInterrupted + std::string(" (SIGHUP)")},
+        // A record of this version: the reason's number and the system's, given words here.
+        {"could not start its decoding", "cat record >&5", WithCause(kJpeg2000DecodingNotStarted, EAGAIN)},
     };
+    jpeg2000::Record notStarted;
+    notStarted.Magic = jpeg2000::kRecordMagic;
+    notStarted.Version = jpeg2000::kRecordVersion;
+    notStarted.Reason = jpeg2000::ReasonCode(kJpeg2000DecodingNotStarted);
+    notStarted.Cause = EAGAIN;
+    Write(temp.Path("record"), hostile::Bytes(reinterpret_cast<const std::uint8_t*>(&notStarted),
+                                              reinterpret_cast<const std::uint8_t*>(&notStarted + 1)));
     const int descriptors = OpenDescriptors();
     for (const Script& script : scripts) {
         SCOPED_TRACE(script.Name);
         const std::string program = temp.Path("reader.sh");
         std::filesystem::remove(program);
-        std::ofstream(program) << "#!/bin/sh\n" << script.Body << "\n";
+        std::ofstream(program) << "#!/bin/sh\ncd '" << temp.Path("") << "'\n" << script.Body << "\n";
         std::filesystem::permissions(program, std::filesystem::perms::owner_all);
         const FileRead read = ReadWithReader(good, program);
         EXPECT_FALSE(read.Ok);
@@ -663,7 +658,7 @@ FileRead ReadOn(const cpu_set_t& cpus, const std::string& path, std::int64_t bud
         EXPECT_EQ(file.OpenFile(path), FileSource::Open::Ok);
         SmoothResizer sink([&](PictureSize) { return fitted; });
         read.Ok = ReadJpeg2000File(file.Descriptor(), Jpeg2000ReaderProgram(), sink, read.Error, kMaxPicturePixels,
-                                   budget, fitted);
+                                   budget, fitted, &read.Report);
         if (read.Ok) {
             read.Result = sink.Finish();
             read.Result.FileWidth = sink.SourceSize().Width;
@@ -811,45 +806,255 @@ TEST(Jpeg2000Reader, EndsWhenTheProgramThatStartedItEnds) {
     if (!gone) kill(reader, SIGKILL);
 }
 
-// A lower soft limit on address space that the reader inherits is kept, not raised to the
-// budget: a picture that needs more than it is refused as out of memory, and read without it.
-TEST(Jpeg2000Reader, KeepsALowerLimitItInherits) {
+// The codestream the fuzzer found: 40 by 2,293,800 pixels of grey in one tile, whose full scale
+// no count of threads reads within the budget (the picture and OpenJPEG's plane take 734 MB of
+// the 800, and a share of a wavelet pass 73 MB more for each thread) and whose half scale reads.
+std::string TallCodestream() { return std::string(MOSSWICK_SOURCE_DIR) + "/tests/fixtures/tall-one-tile.j2k"; }
+
+// The children of `parent` by the system's table, with their states ('Z': ended, not reaped).
+std::vector<std::pair<pid_t, char>> ChildrenOf(pid_t parent) {
+    std::vector<std::pair<pid_t, char>> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t close = line.rfind(')');
+        char state = 0;
+        long long parentId = 0;
+        if (close == std::string::npos || std::sscanf(line.c_str() + close + 2, "%c %lld", &state, &parentId) != 2) {
+            continue;
+        }
+        if (parentId == parent) children.emplace_back(std::stoi(pid), state);
+    }
+    return children;
+}
+
+// A read of `path` on another thread of this process, while `stop` (called again and again
+// until it is true or the read ends) acts on the reader's process and its decodings.
+FileRead ReadWhile(const std::string& path, const std::function<bool(pid_t reader)>& stop) {
+    std::atomic<bool> done{false};
+    FileRead read;
+    std::thread reading([&] {
+        read = ReadWithReader(path, Jpeg2000ReaderProgram());
+        done = true;
+    });
+    bool stopped = false;
+    while (!done && !stopped) {
+        const pid_t reader = ReaderChild();
+        stopped = reader != 0 && stop(reader);
+        if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    reading.join();
+    EXPECT_TRUE(stopped) << "the read ended before it could be stopped";
+    return read;
+}
+
+// A reading stopped by a signal, sent to the reader or to the decoding it runs in a process of
+// its own, is named for the signal: a crash is the file's, as damaged; SIGKILL, what the
+// system's out-of-memory killer sends, the memory's; any other signal someone stopping the
+// reading, named. (Under AddressSanitizer the crash is SIGILL, which it leaves alone: its
+// handler of SIGSEGV, run in a process interrupted anywhere, as in its own allocator, can wait
+// forever on a lock that process holds.)
+TEST(Jpeg2000Reader, AReadingStoppedByASignalIsNamedForTheSignal) {
+    const int crash = hostile::kUnderAddressSanitizer ? SIGILL : SIGSEGV;
+    const std::string stopped = kJpeg2000ReaderInterrupted;
+    struct Ending {
+        int Signal;
+        std::string Reason;
+    };
+    const Ending endings[] = {
+        {crash, kDamaged},
+        {SIGKILL, kJpeg2000ReaderStopped},
+        {SIGTERM, stopped + " (SIGTERM)"},
+        {SIGINT, stopped + " (SIGINT)"},
+        {SIGHUP, stopped + " (SIGHUP)"},
+    };
+    const int descriptors = OpenDescriptors();
+    for (const bool toTheDecoding : {false, true}) {
+        for (const Ending& ending : endings) {
+            SCOPED_TRACE(std::string(toTheDecoding ? "the decoding" : "the reader") + " sent " +
+                         sigabbrev_np(ending.Signal));
+            const FileRead read = ReadWhile(TallCodestream(), [&](pid_t reader) {
+                pid_t target = reader;
+                if (toTheDecoding) {
+                    target = 0;
+                    for (const auto& [pid, state] : ChildrenOf(reader)) {
+                        if (state != 'Z') target = pid;
+                    }
+                }
+                return target != 0 && kill(target, ending.Signal) == 0;
+            });
+            EXPECT_FALSE(read.Ok);
+            EXPECT_EQ(read.Error, ending.Reason);
+        }
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+// A decoding that ends by a signal ends its reader so, once every decoding is reaped: the
+// ones before it too, which would be left to whatever process inherits them, here one that
+// takes on its orphans (a subreaper) and finds none. The tall codestream's first decoding runs
+// out on threads and ends; the second is stopped.
+TEST(Jpeg2000Reader, EveryDecodingIsReapedBeforeTheReaderEnds) {
+    if (hostile::kUnderAddressSanitizer) GTEST_SKIP() << "the reader runs without a limit in a sanitizer build";
+    const int outcome = hostile::RunInChild(4 * kGiB, [] {
+        if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 10;
+        const FileRead read = ReadWhile(TallCodestream(), [](pid_t reader) {
+            const auto children = ChildrenOf(reader);
+            if (children.size() < 2) return false;  // the first, ended, and the next
+            for (const auto& [pid, state] : children) {
+                if (state != 'Z') kill(pid, SIGTERM);
+            }
+            return true;
+        });
+        if (read.Ok || read.Error != kJpeg2000ReaderInterrupted + std::string(" (SIGTERM)")) return 11;
+        int left = 0;
+        for (pid_t orphan; (orphan = waitpid(-1, nullptr, WNOHANG)) > 0;) ++left;
+        return left == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(outcome, 0) << "1: decodings left to this process; 10, 11: not tested";
+}
+
+// The tall codestream, whose full scale no count of threads reads: at most two decodings at that
+// scale (on every CPU and on one thread, where one alone would read it), then half scale, the
+// same on one CPU as on all.
+TEST(Jpeg2000Reader, AScaleThatOneThreadCannotReadCostsTwoDecodingsAtMost) {
+    if (hostile::kUnderAddressSanitizer) GTEST_SKIP() << "the reader runs without a limit in a sanitizer build";
+    const CpuSets cpus = TheCpus();
+    const FileRead one = ReadOn(cpus.One, TallCodestream(), kDecodeMemoryBudget);
+    ASSERT_TRUE(one.Ok) << one.Error;
+    EXPECT_EQ(one.Result.Width, 20);
+    EXPECT_EQ(one.Result.Height, 1146900);
+    EXPECT_EQ(one.Result.FileWidth, 40);
+    EXPECT_EQ(one.Report.Decodings, 2) << "one at full scale, one at half";
+    const FileRead all = ReadOn(cpus.All, TallCodestream(), kDecodeMemoryBudget);
+    ASSERT_TRUE(all.Ok) << all.Error;
+    EXPECT_TRUE(all.Result.Pixels == one.Result.Pixels);
+    EXPECT_LE(all.Report.Decodings, 3) << "two at full scale at most, one at half";
+}
+
+// A reader that cannot start a process for its decoding (here every fork fails, as at a limit
+// of processes) ends at once with that reason and the system's: no scale is tried.
+TEST(Jpeg2000Reader, AReaderThatCannotForkSaysSo) {
+    if (!syscalls::kFiltersWork) GTEST_SKIP() << "no system call filter on this machine";
+    fixtures::TempFolder temp;
+    const std::string good = temp.Path("good.j2k");
+    Write(good, fixtures::MakeJpeg2000(64, 48, 3, 8, std::vector<std::int32_t>(3 * 64 * 48, 0x80)));
+    const int outcome = hostile::RunInChild(4 * kGiB, [&] {
+        if (!syscalls::FilterForks(EAGAIN)) return 10;
+        const FileRead read = ReadWithReader(good, Jpeg2000ReaderProgram());
+        if (read.Ok) return 1;
+        if (read.Error != WithCause(kJpeg2000DecodingNotStarted, EAGAIN)) {
+            std::fprintf(stderr, "%s\n", read.Error.c_str());
+            return 2;
+        }
+        return read.Report.Decodings == 0 ? 0 : 3;
+    });
+    EXPECT_EQ(outcome, 0) << "1: read; 2: another reason; 3: decodings started; 10: not tested";
+}
+
+// A sink that keeps the size of the picture and a hash of its pixels, not the pixels.
+class HashSink final : public RowSink {
+public:
+    bool Begin(std::int64_t width, std::int64_t height, std::string&) override {
+        Size = {width, height};
+        return true;
+    }
+    void Take(const std::uint32_t* pixels, std::size_t count) override {
+        for (std::size_t i = 0; i < count; ++i) Hash = (Hash ^ pixels[i]) * 1099511628211u;
+    }
+    PictureSize Size;
+    std::uint64_t Hash = 14695981039346656037u;
+};
+
+// A soft limit on address space that the reader inherits, lower than the budget, is kept and
+// read within: the reader reads as it would at the budget that limit leaves it (the limit less
+// the little it holds as it starts), at a smaller scale where that one fits, not refused for
+// the budget it was given; and where no scale fits, the limit is named. Flat grey codestreams
+// of one tile, sized by what this process holds (which the limit must leave room for): one of
+// 6 levels whose full scale needs 128 MiB more than that, one that cannot be read reduced.
+TEST(Jpeg2000Reader, AnInheritedLimitReadsAsTheBudgetItLeaves) {
     if (hostile::kUnderAddressSanitizer) GTEST_SKIP() << "the reader runs without a limit in a sanitizer build";
     fixtures::TempFolder temp;
-    // Flat RGB whose planes and picture (16 bytes a pixel) need 160 MiB more than this process
-    // holds; the soft limit gives the reader, a small process, 16 MiB more than it.
-    const std::uint64_t need = hostile::AddressSpaceInUse() + 160 * kMiB;
-    if (need > kDecodeMemoryBudget / 2) {
-        GTEST_SKIP() << "this process holds " << hostile::AddressSpaceInUse() / kMiB << " MiB (run it alone)";
+    const std::int64_t held = static_cast<std::int64_t>(hostile::AddressSpaceInUse());
+    if (held + 256 * static_cast<std::int64_t>(kMiB) > kDecodeMemoryBudget) {
+        GTEST_SKIP() << "this process holds " << held / static_cast<std::int64_t>(kMiB) << " MiB (run it alone)";
     }
-    const auto side = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(need / 16)) + 1);
-    // Made in a child of its own, whose heap grows with the encoding, not this process's.
-    const std::string path = temp.Path("flat.j2k");
-    ASSERT_EQ(hostile::RunInChild(4 * kGiB,
-                                  [&] {
-                                      const std::vector<std::int32_t> grey(std::size_t{3} * side * side, 0x80);
-                                      Write(path, fixtures::MakeJpeg2000(side, side, 3, 8, grey));
-                                      return std::filesystem::file_size(path) > 0 ? 0 : 1;
-                                  }),
-              0);
-    if (hostile::AddressSpaceInUse() + 64 * kMiB > need) {
-        GTEST_SKIP() << "making the file left this process holding " << hostile::AddressSpaceInUse() / kMiB << " MiB";
-    }
-    const auto readUnder = [&](bool limited) {
-        // Under a hard limit far above the budget, which stays; the soft one lowered below it.
-        return hostile::RunInChild(4 * kGiB, [&] {
+    // Its plane and picture: 8 bytes a pixel.
+    const auto side = [&](std::int64_t bytes) {
+        return static_cast<std::uint32_t>(std::sqrt(static_cast<double>(bytes) / 8));
+    };
+    const std::string scalable = temp.Path("scalable.j2k");
+    const std::uint32_t scalableSide = side(held + 128 * static_cast<std::int64_t>(kMiB));
+    WriteEmptyLayers(scalable, {.Width = scalableSide, .Height = scalableSide, .Components = 1, .Layers = 1,
+                                .Levels = 5, .PrecinctLog = 15});
+    const std::string whole = temp.Path("whole.j2k");
+    const std::uint32_t wholeSide = side(held + 192 * static_cast<std::int64_t>(kMiB));
+    WriteEmptyLayers(whole, {.Width = wholeSide, .Height = wholeSide, .Components = 1, .Layers = 1, .Levels = 0,
+                             .PrecinctLog = 15});
+    struct Row {
+        const char* Name;
+        std::string Path;
+        std::int64_t Above;        // the limit: this much above what this process holds
+        std::int64_t Width;        // the picture's, or 0: refused
+    };
+    const Row rows[] = {
+        {"full scale", scalable, 256 * static_cast<std::int64_t>(kMiB), scalableSide},
+        {"half scale", scalable, 64 * static_cast<std::int64_t>(kMiB), (scalableSide + 1) / 2},
+        {"no scale", whole, 64 * static_cast<std::int64_t>(kMiB), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const int outcome = hostile::RunInChild(4 * kGiB, [&] {
+            const auto read = [&](std::int64_t budget, HashSink& sink, std::string& error,
+                                  Jpeg2000ReaderReport& report) {
+                FileSource file;
+                if (file.OpenFile(row.Path) != FileSource::Open::Ok) return false;
+                return ReadJpeg2000File(file.Descriptor(), Jpeg2000ReaderProgram(), sink, error, kMaxPicturePixels,
+                                        budget, {}, &report);
+            };
             rlimit limit{};
             if (getrlimit(RLIMIT_AS, &limit) != 0) return 10;
-            if (limited) limit.rlim_cur = static_cast<rlim_t>(hostile::AddressSpaceInUse() + 16 * kMiB);
+            const rlim_t hard = limit.rlim_cur;
+            const std::int64_t below = held + row.Above;
+            limit.rlim_cur = static_cast<rlim_t>(below);
             if (setrlimit(RLIMIT_AS, &limit) != 0) return 11;
-            const FileRead read = ReadWithReader(path, Jpeg2000ReaderProgram());
-            if (read.Ok) return read.Result.Width == side ? 0 : 3;
-            return read.Error == kOutOfMemory ? 1 : 2;
+            HashSink limited;
+            std::string limitedError;
+            Jpeg2000ReaderReport limitedReport;
+            const bool limitedOk = read(kDecodeMemoryBudget, limited, limitedError, limitedReport);
+            limit.rlim_cur = hard;
+            if (setrlimit(RLIMIT_AS, &limit) != 0) return 12;
+            // The budget the limit left: less than the limit by what the reader held as it
+            // started (some MiB), no more.
+            if (limitedReport.Budget <= 0 || limitedReport.Budget >= below ||
+                limitedReport.Budget < below - 32 * static_cast<std::int64_t>(kMiB)) {
+                std::fprintf(stderr, "budget %lld under a limit of %lld\n",
+                             static_cast<long long>(limitedReport.Budget), static_cast<long long>(below));
+                return 1;
+            }
+            HashSink given;
+            std::string givenError;
+            Jpeg2000ReaderReport givenReport;
+            const bool givenOk = read(limitedReport.Budget, given, givenError, givenReport);
+            std::fprintf(stderr, "under the limit: %s %lldx%lld; at its budget: %s %lldx%lld\n",
+                         limitedOk ? "read" : limitedError.c_str(), static_cast<long long>(limited.Size.Width),
+                         static_cast<long long>(limited.Size.Height), givenOk ? "read" : givenError.c_str(),
+                         static_cast<long long>(given.Size.Width), static_cast<long long>(given.Size.Height));
+            if (row.Width == 0) {
+                return !limitedOk && limitedError == kJpeg2000ReaderLimited && !givenOk && givenError == kOutOfMemory
+                           ? 0
+                           : 2;
+            }
+            if (!limitedOk || !givenOk) return 3;
+            if (limited.Size != given.Size || limited.Hash != given.Hash) return 4;
+            return limited.Size.Width == row.Width ? 0 : 5;
         });
-    };
-    const char* outcomes = "0: read, 1: out of memory, 2: another reason, 3: read reduced";
-    EXPECT_EQ(readUnder(false), 0) << outcomes;
-    EXPECT_EQ(readUnder(true), 1) << outcomes;
+        EXPECT_EQ(outcome, 0) << "1: another budget; 2: not refused for the limit; 3: refused; 4: not as at its "
+                                 "budget; 5: at another scale; 10-12: not tested";
+    }
 }
 
 // The JPEG 2000 codestreams of support/hostile_support.h in small forms: OpenJPEG reads them
