@@ -16,18 +16,20 @@
 // finds every claim a reader trusts too far.
 constexpr std::int64_t kFuzzMaxPixels = kMaxPicturePixels;
 
-// Except for run-length BMPs (compression 1 or 2): a stream of a few bytes may honestly hold
-// up to 100 million pixels, nearly all of them palette entry 0, and decoding and fitting so
-// many takes longer under the sanitizers than the fuzzer's timeout. Those are read at a
-// million pixels here; the largest are read under a memory limit by the hostile table
-// (tests/pictures/test_hostile_files.cpp).
-constexpr std::int64_t kFuzzRunLengthMaxPixels = std::int64_t{1} << 20;
+// Except for run-length BMPs (compression 1 or 2) and JPEG 2000 codestreams: a stream of a
+// few bytes may honestly hold up to 100 million pixels, nearly all of them palette entry 0, or
+// of empty code-blocks (165 bytes of codestream hold 40 by 2,293,800 grey pixels), and
+// decoding and fitting so many takes longer under the sanitizers than the fuzzer's timeout.
+// Those are read at a million pixels here; the largest are read under a memory limit by the
+// hostile tables and the reader's tests (tests/pictures/test_hostile_files.cpp).
+constexpr std::int64_t kFuzzFewBytesMaxPixels = std::int64_t{1} << 20;
 
 // The pixel limit for a whole input (starting with its magic bytes).
 inline std::int64_t FuzzPixelLimit(const std::uint8_t* data, std::size_t size) {
     const bool runLengthBmp = size >= 34 && data[0] == 'B' && data[1] == 'M' && (data[30] == 1 || data[30] == 2) &&
                               data[31] == 0 && data[32] == 0 && data[33] == 0;
-    return runLengthBmp ? kFuzzRunLengthMaxPixels : kFuzzMaxPixels;
+    const bool codestream = size >= 4 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51;
+    return runLengthBmp || codestream ? kFuzzFewBytesMaxPixels : kFuzzMaxPixels;
 }
 
 // Fits into 512 by 384 keeping the ratio, as Load Image does, never below one pixel.

@@ -158,6 +158,9 @@ int main(int argc, char** argv) {
         std::vector<std::int32_t> grey(8 * 6);
         for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::int32_t>(i * 85 % 4096);
         j2ks.push_back({"grey12", fixtures::MakeJpeg2000(8, 6, 1, 12, grey)});
+        // 165 bytes of 40 by 2,293,800 pixels, found by this fuzzer: refused at its pixel limit
+        // in a moment, where decoding them took longer than its timeout.
+        j2ks.push_back({"tall", fixtures::ReadFile(MOSSWICK_SOURCE_DIR "/tests/fixtures/tall-one-tile.j2k")});
     }
 
     for (auto& [name, bytes] : bmps) {

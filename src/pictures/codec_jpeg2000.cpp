@@ -535,14 +535,15 @@ constexpr std::int64_t kRetryShareDivisor = 2;
 // scale's, not the threads'), or that is unknown, straight to one. A scale that one thread
 // cannot read then costs two decodings, not one for each count between: a codestream of 40 by
 // 2,293,800 pixels, read at full scale by no count of threads, ran out on 8 threads 17.5 MB
-// short with 2 MiB of stacks, and was decoded on 8, 4, 2 and 1 (6 s to load, 2.8 s now); one of
-// 1000 by 99,000, 1.7 MB short, on 8, 4, 2 and 1 too, where one reads it (7 s, 4.6 s now).
-// OpenJPEG's other memory for its threads (a buffer for each share of a wavelet pass) is taken
-// by the thread that decodes, mixed with the rest, and the stacks alone are counted: where that
-// memory is the want, one thread reads what fewer would, but more slowly. Halving, where the
-// stacks are the want (a lossy 8000 by 6280 photo at the budget's edge ran out on 8 threads
-// with stacks of 1 MiB, and read on 4 in half the time of one), costs less than going straight
-// to one thread, which reads a lossless 48-megapixel photo six times as slowly as eight.
+// short with 2 MiB of stacks, and was decoded on 8, 4, 2 and 1 (about 5.4 s to load, 2.8 s
+// now); one of 1000 by 99,000, 1.7 MB short, on 8, 4, 2 and 1 too, where one reads it (about
+// 7 s, 3.9 s now). OpenJPEG's other memory for its threads (a buffer for each share of a
+// wavelet pass) is taken by the thread that decodes, mixed with the rest, so the stacks alone
+// are counted: where that memory is the want, one thread reads what fewer would, but more
+// slowly. Halving, where the stacks are the want (a lossy 8000 by 6280 photo at the budget's
+// edge, which with stacks of 1 MiB ran out on 8 threads and read on 4), costs less than going
+// straight to one thread, which reads a lossless 48-megapixel photo six times as slowly as
+// eight.
 int ThreadsAfterRunningOut(int spread, const AttemptOutcome& outcome) {
     const std::int64_t stacks = outcome.WorkerStacks;
     const std::int64_t shortfall = std::max<std::int64_t>(outcome.Shortfall, 0);

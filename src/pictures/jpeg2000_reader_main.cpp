@@ -7,12 +7,15 @@
 // Before OpenJPEG runs, the address space is limited to what the process holds now (VmSize)
 // and the budget: whatever OpenJPEG allocates beyond that fails. The picture's memory (the
 // memfd, mapped here) is within the budget too, and so is what its threads hold (their stacks
-// and malloc's memory for them, both kept small below). A limit it inherits is never raised.
+// and malloc's memory for them, both kept small below). A lower limit it inherits is never
+// raised: the budget it then reads with, the scale it plans included, is what that limit
+// leaves, and a file reads as it would at that smaller budget.
 //
 // OpenJPEG does not always say that an allocation failed (some of its failures are reported as
 // a failed decoding, or not at all), so the program is linked with its allocation functions
-// wrapped (-Wl,--wrap, CMakeLists.txt): a failed allocation is noted, and a decoding that fails
-// after one is out of memory, whatever OpenJPEG said.
+// wrapped (-Wl,--wrap, CMakeLists.txt): a failed allocation is noted, with how far past the
+// limit it went and the threads then, and a decoding that fails after one is out of memory,
+// whatever OpenJPEG said.
 //
 // Each decoding at a scale runs in a process forked from this one after the codestream's walk
 // (ForkedAttempts), under the same limit: every decoding starts from the same memory, so that

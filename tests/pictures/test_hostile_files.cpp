@@ -807,8 +807,8 @@ TEST(Jpeg2000Reader, EndsWhenTheProgramThatStartedItEnds) {
 }
 
 // The codestream the fuzzer found: 40 by 2,293,800 pixels of grey in one tile, whose full scale
-// no count of threads reads within the budget (the picture and OpenJPEG's plane take 734 MB of
-// the 800, and a share of a wavelet pass 73 MB more for each thread) and whose half scale reads.
+// no count of threads reads within the budget (its picture and OpenJPEG's plane alone take
+// 734 MB of the 800) and whose half scale reads.
 std::string TallCodestream() { return std::string(MOSSWICK_SOURCE_DIR) + "/tests/fixtures/tall-one-tile.j2k"; }
 
 // The children of `parent` by the system's table, with their states ('Z': ended, not reaped).
