@@ -529,25 +529,28 @@ bool DecodeAt(ByteSource& source, const Jp2Layout& layout, const Jp2Plan& plan, 
 // a smaller picture would not mend it.
 constexpr std::int64_t kRetryShareDivisor = 2;
 
-// The threads to try a scale again on after a decoding on `spread` of them ran out of memory:
-// as many as would have left room for the allocation that failed by the stacks of the threads
-// let go, and half as many at most; where no count but one would have (the want is the
-// scale's, not the threads'), or that is unknown, straight to one. A scale that one thread
-// cannot read then costs two decodings, not one for each count between: a codestream of 40 by
-// 2,293,800 pixels, read at full scale by no count of threads, ran out on 8 threads 17.5 MB
-// short with 2 MiB of stacks, and was decoded on 8, 4, 2 and 1 (about 5.4 s to load, 2.8 s
-// now); one of 1000 by 99,000, 1.7 MB short, on 8, 4, 2 and 1 too, where one reads it (about
-// 7 s, 3.9 s now). OpenJPEG's other memory for its threads (a buffer for each share of a
-// wavelet pass) is taken by the thread that decodes, mixed with the rest, so the stacks alone
-// are counted: where that memory is the want, one thread reads what fewer would, but more
-// slowly. Halving, where the stacks are the want (a lossy 8000 by 6280 photo at the budget's
-// edge, which with stacks of 1 MiB ran out on 8 threads and read on 4), costs less than going
-// straight to one thread, which reads a lossless 48-megapixel photo six times as slowly as
-// eight.
+// The threads to try a scale again on after a decoding on `spread` of them ran out of memory.
+// Where it ran out before its threads had taken any memory but their stacks (as OpenJPEG's
+// tables of a hostile codestream grow past any budget, a small allocation at a time), straight
+// to one thread: such a codestream is refused in twice the time, not four times (a strip of
+// 100,000,000 by 1 pixels: 8 s; 20 s with the threads halved). Else as many as would have
+// left room for the allocation that failed by the stacks of the threads let go, and half as
+// many at most; where no count but one would have (the want is the scale's, not the threads'),
+// or that is unknown, straight to one. A scale that one thread cannot read then costs two
+// decodings, not one for each count between: a codestream of 40 by 2,293,800 pixels, read at
+// full scale by no count of threads, ran out on 8 threads 17.5 MB short with 2 MiB of stacks,
+// and was decoded on 8, 4, 2 and 1 (about 5.4 s to load, 2.8 s now); one of 1000 by 99,000,
+// 1.7 MB short, on 8, 4, 2 and 1 too, where one reads it (about 7 s, 3.9 s now). OpenJPEG's
+// other memory for its threads (a buffer for each share of a wavelet pass) is taken by the
+// thread that decodes, mixed with the rest, so the stacks alone are counted: where that memory
+// is the want, one thread reads what fewer would, but more slowly. Halving, where the stacks
+// are the want (a lossy 8000 by 6280 photo at the budget's edge, which with stacks of 1 MiB ran
+// out on 8 threads and read on 4), costs less than going straight to one thread, which reads a
+// lossless 48-megapixel photo six times as slowly as eight.
 int ThreadsAfterRunningOut(int spread, const AttemptOutcome& outcome) {
     const std::int64_t stacks = outcome.WorkerStacks;
     const std::int64_t shortfall = std::max<std::int64_t>(outcome.Shortfall, 0);
-    if (stacks <= 0 || shortfall >= stacks) return 1;
+    if (outcome.WorkersAllocated == 0 || stacks <= 0 || shortfall >= stacks) return 1;
     return static_cast<int>(std::clamp<std::int64_t>(spread * (stacks - shortfall) / stacks, 1, spread / 2));
 }
 
@@ -601,6 +604,7 @@ bool DecodeSource(ByteSource& source, std::int64_t maxPixels, std::int64_t memor
         if (watch != nullptr && watch->Failed()) {
             ok = false;
             outOfMemory = true;
+            outcome.WorkersAllocated = watch->WorkersAllocated() ? 1 : 0;
             outcome.Shortfall = watch->Shortfall();
             outcome.WorkerStacks = watch->WorkerStacks();
         }

@@ -48,6 +48,8 @@ class AllocationWatch {
 public:
     virtual ~AllocationWatch() = default;
     virtual bool Failed() const = 0;
+    // Whether threads other than the one that decodes allocated memory since the last Reset.
+    virtual bool WorkersAllocated() const { return false; }
     // Of the first allocation that failed since the last Reset: the bytes by which the address
     // space in use then and what it asked for went past the limit (0 or less: they did not,
     // as far as could be seen), and the stacks of the threads besides the one that decodes
@@ -72,6 +74,8 @@ struct AttemptOutcome {
     // fell to them.
     std::int32_t OnThreads = 0;
     std::int32_t Reason = 0;  // ReasonCode of a failure
+    // It failed after threads other than the decoding one had taken memory of their own.
+    std::int32_t WorkersAllocated = 0;
     // Where it ran out, what the watch saw of the first allocation that failed
     // (AllocationWatch::Shortfall, WorkerStacks).
     std::int64_t Shortfall = 0;

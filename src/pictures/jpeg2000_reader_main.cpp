@@ -56,6 +56,12 @@
 namespace {
 // Written by any of the decoding threads.
 std::atomic<bool> g_allocationFailed{false};
+// Whether a thread other than the main one asked for a buffer (OpenJPEG's workers, taking
+// their buffers of code-blocks and wavelet passes; not the few bytes each takes as it
+// starts): written by any of them.
+std::atomic<bool> g_workersAllocated{false};
+pthread_t g_mainThread{};
+constexpr std::size_t kBufferBytes = 4096;
 // The first failed allocation of a decoding, as things stood: what it asked for, the address
 // space in use and the threads then.
 std::atomic<std::int64_t> g_failedBytes{0};
@@ -93,6 +99,14 @@ void NoteFailure(std::size_t bytes) {
     g_threadsAtFailure = FieldOf(text, "Threads:");
     errno = saved;
 }
+
+void NoteAllocation(bool failed, std::size_t bytes) {
+    if (failed) NoteFailure(bytes);
+    if (bytes >= kBufferBytes && !g_workersAllocated.load(std::memory_order_relaxed) &&
+        !pthread_equal(pthread_self(), g_mainThread)) {
+        g_workersAllocated.store(true, std::memory_order_relaxed);
+    }
+}
 }  // namespace
 
 extern "C" {
@@ -104,7 +118,7 @@ void* __real_aligned_alloc(std::size_t alignment, std::size_t size);
 
 // A null result is a failed allocation, noted.
 static void* Noted(void* memory, std::size_t bytes) {
-    if (memory == nullptr) NoteFailure(bytes);
+    NoteAllocation(memory == nullptr, bytes);
     return memory;
 }
 void* __wrap_malloc(std::size_t size) { return Noted(__real_malloc(size), size); }
@@ -119,7 +133,7 @@ void* __wrap_aligned_alloc(std::size_t alignment, std::size_t size) {
 }
 int __wrap_posix_memalign(void** memory, std::size_t alignment, std::size_t size) {
     const int result = __real_posix_memalign(memory, alignment, size);
-    if (result == ENOMEM) NoteFailure(size);
+    NoteAllocation(result == ENOMEM, size);
     return result;
 }
 }
@@ -135,6 +149,7 @@ class WrapperWatch final : public picture_codecs::jpeg2000::AllocationWatch {
 public:
 #ifndef MOSSWICK_READER_WITHOUT_LIMIT
     bool Failed() const override { return g_allocationFailed; }
+    bool WorkersAllocated() const override { return g_workersAllocated; }
     std::int64_t Shortfall() const override {
         rlimit limit{};
         if (g_spaceAtFailure == 0 || getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
@@ -145,6 +160,7 @@ public:
     }
     void Reset() override {
         g_allocationFailed = false;
+        g_workersAllocated = false;
         g_failedBytes = 0;
         g_spaceAtFailure = 0;
         g_threadsAtFailure = 0;
@@ -530,6 +546,9 @@ int main(int argc, char** argv) {
     record.Version = jpeg2000::kRecordVersion;
     std::string error;
     WrapperWatch watch;
+#ifndef MOSSWICK_READER_WITHOUT_LIMIT
+    g_mainThread = pthread_self();  // the same in the decodings forked from this thread
+#endif
     KeepThreadsSmall();
     // The budget planned with, and where an inherited limit leaves less than the one given, what
     // it leaves: a file reads as it would at that budget, at a smaller scale than the given

@@ -323,10 +323,17 @@ int OpenDescriptors() {
     return count;
 }
 
-// The reader program's process started by `parent` (this process by default), or 0: a process
-// whose parent is that one and whose name (cut by the system to 15 characters) is the reader's.
-pid_t ReaderChild(pid_t parentId = getpid()) {
-    const std::string name = std::string(kJpeg2000ReaderName).substr(0, 15);
+// A child process by the system's table: its name (cut by the system to 15 characters) and
+// state ('Z': ended, not reaped).
+struct ChildProcess {
+    pid_t Pid;
+    std::string Name;
+    char State;
+};
+
+// The children of `parent`.
+std::vector<ChildProcess> ChildrenOf(pid_t parent) {
+    std::vector<ChildProcess> children;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string pid = entry.path().filename().string();
         if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
@@ -335,9 +342,19 @@ pid_t ReaderChild(pid_t parentId = getpid()) {
         if (!std::getline(stat, line)) continue;
         const std::size_t open = line.find('('), close = line.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) continue;
-        long long parent = 0;
-        if (std::sscanf(line.c_str() + close + 2, "%*c %lld", &parent) != 1) continue;
-        if (parent == parentId && line.substr(open + 1, close - open - 1) == name) return std::stoi(pid);
+        char state = 0;
+        long long parentId = 0;
+        if (std::sscanf(line.c_str() + close + 2, "%c %lld", &state, &parentId) != 2) continue;
+        if (parentId == parent) children.push_back({std::stoi(pid), line.substr(open + 1, close - open - 1), state});
+    }
+    return children;
+}
+
+// The reader program's process started by `parent` (this process by default), or 0.
+pid_t ReaderChild(pid_t parentId = getpid()) {
+    const std::string name = std::string(kJpeg2000ReaderName).substr(0, 15);
+    for (const ChildProcess& child : ChildrenOf(parentId)) {
+        if (child.Name == name) return child.Pid;
     }
     return 0;
 }
@@ -811,26 +828,6 @@ TEST(Jpeg2000Reader, EndsWhenTheProgramThatStartedItEnds) {
 // 734 MB of the 800) and whose half scale reads.
 std::string TallCodestream() { return std::string(MOSSWICK_SOURCE_DIR) + "/tests/fixtures/tall-one-tile.j2k"; }
 
-// The children of `parent` by the system's table, with their states ('Z': ended, not reaped).
-std::vector<std::pair<pid_t, char>> ChildrenOf(pid_t parent) {
-    std::vector<std::pair<pid_t, char>> children;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const std::size_t close = line.rfind(')');
-        char state = 0;
-        long long parentId = 0;
-        if (close == std::string::npos || std::sscanf(line.c_str() + close + 2, "%c %lld", &state, &parentId) != 2) {
-            continue;
-        }
-        if (parentId == parent) children.emplace_back(std::stoi(pid), state);
-    }
-    return children;
-}
-
 // A read of `path` on another thread of this process, while `stop` (called again and again
 // until it is true or the read ends) acts on the reader's process and its decodings.
 FileRead ReadWhile(const std::string& path, const std::function<bool(pid_t reader)>& stop) {
@@ -880,8 +877,8 @@ TEST(Jpeg2000Reader, AReadingStoppedByASignalIsNamedForTheSignal) {
                 pid_t target = reader;
                 if (toTheDecoding) {
                     target = 0;
-                    for (const auto& [pid, state] : ChildrenOf(reader)) {
-                        if (state != 'Z') target = pid;
+                    for (const ChildProcess& child : ChildrenOf(reader)) {
+                        if (child.State != 'Z') target = child.Pid;
                     }
                 }
                 return target != 0 && kill(target, ending.Signal) == 0;
@@ -904,8 +901,8 @@ TEST(Jpeg2000Reader, EveryDecodingIsReapedBeforeTheReaderEnds) {
         const FileRead read = ReadWhile(TallCodestream(), [](pid_t reader) {
             const auto children = ChildrenOf(reader);
             if (children.size() < 2) return false;  // the first, ended, and the next
-            for (const auto& [pid, state] : children) {
-                if (state != 'Z') kill(pid, SIGTERM);
+            for (const ChildProcess& child : children) {
+                if (child.State != 'Z') kill(child.Pid, SIGTERM);
             }
             return true;
         });
@@ -917,22 +914,42 @@ TEST(Jpeg2000Reader, EveryDecodingIsReapedBeforeTheReaderEnds) {
     EXPECT_EQ(outcome, 0) << "1: decodings left to this process; 10, 11: not tested";
 }
 
-// The tall codestream, whose full scale no count of threads reads: at most two decodings at that
-// scale (on every CPU and on one thread, where one alone would read it), then half scale, the
-// same on one CPU as on all.
+// A scale that one thread cannot read costs two decodings at most, on every CPU: one on them
+// and one on one thread, whatever ran out; on one CPU, one. The tall codestream, whose picture
+// and plane at full scale outgrow the budget with any threads' memory, and is read at half
+// scale (the same on one CPU as on all); and a strip of 10,000,000 by 1 whose OpenJPEG tables
+// outgrow its budget at each of the two scales tried (8 decodings with the threads halved).
 TEST(Jpeg2000Reader, AScaleThatOneThreadCannotReadCostsTwoDecodingsAtMost) {
     if (hostile::kUnderAddressSanitizer) GTEST_SKIP() << "the reader runs without a limit in a sanitizer build";
+    fixtures::TempFolder temp;
+    const std::string strip = temp.Path("strip.j2k");
+    WriteEmptyLayers(strip, {.Width = 10'000'000, .Height = 1, .Components = 3, .Layers = 1, .Levels = 5,
+                             .PrecinctLog = 15});
+    struct Case {
+        const char* Name;
+        std::string Path;
+        std::int64_t Budget;
+        int ScalesNotRead;  // each tried on one thread in the end
+        std::int64_t Width;  // read at the next scale, or 0: refused
+    };
+    const Case cases[] = {
+        {"tall", TallCodestream(), kDecodeMemoryBudget, 1, 20},
+        // Its planes and picture at half scale (80 MB) and 4 MiB.
+        {"strip", strip, 80'000'000 + 4 * static_cast<std::int64_t>(kMiB), 2, 0},
+    };
     const CpuSets cpus = TheCpus();
-    const FileRead one = ReadOn(cpus.One, TallCodestream(), kDecodeMemoryBudget);
-    ASSERT_TRUE(one.Ok) << one.Error;
-    EXPECT_EQ(one.Result.Width, 20);
-    EXPECT_EQ(one.Result.Height, 1146900);
-    EXPECT_EQ(one.Result.FileWidth, 40);
-    EXPECT_EQ(one.Report.Decodings, 2) << "one at full scale, one at half";
-    const FileRead all = ReadOn(cpus.All, TallCodestream(), kDecodeMemoryBudget);
-    ASSERT_TRUE(all.Ok) << all.Error;
-    EXPECT_TRUE(all.Result.Pixels == one.Result.Pixels);
-    EXPECT_LE(all.Report.Decodings, 3) << "two at full scale at most, one at half";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int read = c.Width > 0 ? 1 : 0;
+        const FileRead one = ReadOn(cpus.One, c.Path, c.Budget);
+        EXPECT_EQ(one.Ok, c.Width > 0) << one.Error;
+        EXPECT_EQ(one.Result.Width, c.Width);
+        EXPECT_EQ(one.Report.Decodings, c.ScalesNotRead + read);
+        const FileRead all = ReadOn(cpus.All, c.Path, c.Budget);
+        EXPECT_EQ(all.Ok, c.Width > 0) << all.Error;
+        EXPECT_TRUE(all.Result.Pixels == one.Result.Pixels);
+        EXPECT_LE(all.Report.Decodings, 2 * c.ScalesNotRead + read);
+    }
 }
 
 // A reader that cannot start a process for its decoding (here every fork fails, as at a limit
