@@ -68,23 +68,9 @@ std::atomic<std::int64_t> g_failedBytes{0};
 std::atomic<std::int64_t> g_spaceAtFailure{0};
 std::atomic<std::int64_t> g_threadsAtFailure{0};
 
-// A number after `key` in the text, in decimal; 0 when it is not there.
-std::int64_t FieldOf(const char* text, const char* key) {
-    const char* at = std::strstr(text, key);
-    if (at == nullptr) return 0;
-    at += std::strlen(key);
-    while (*at == ' ' || *at == '\t') ++at;
-    std::int64_t value = 0;
-    for (; *at >= '0' && *at <= '9'; ++at) value = value * 10 + (*at - '0');
-    return value;
-}
-
-// The first failure noted with the address space in use and the threads, from
-// /proc/self/status, read without allocating (one has just failed).
-void NoteFailure(std::size_t bytes) {
-    if (g_allocationFailed.exchange(true)) return;
-    const int saved = errno;
-    g_failedBytes = static_cast<std::int64_t>(std::min<std::size_t>(bytes, INT64_MAX));
+// The number after `key` (as "VmSize:") in /proc/self/status, 0 when unknown: read without
+// allocating, for this runs where an allocation has just failed too.
+std::int64_t StatusNumber(const char* key) {
     char text[4096];
     std::size_t got = 0;
     const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
@@ -95,8 +81,25 @@ void NoteFailure(std::size_t bytes) {
     }
     if (fd >= 0) close(fd);
     text[got] = '\0';
-    g_spaceAtFailure = FieldOf(text, "VmSize:") * 1024;
-    g_threadsAtFailure = FieldOf(text, "Threads:");
+    const char* at = std::strstr(text, key);
+    if (at == nullptr) return 0;
+    at += std::strlen(key);
+    while (*at == ' ' || *at == '\t') ++at;
+    std::int64_t value = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) value = value * 10 + (*at - '0');
+    return value;
+}
+
+// The address space this process holds now; 0 when unknown.
+std::int64_t AddressSpaceInUse() { return StatusNumber("VmSize:") * 1024; }
+
+// The first failure noted with the address space in use and the threads.
+void NoteFailure(std::size_t bytes) {
+    if (g_allocationFailed.exchange(true)) return;
+    const int saved = errno;
+    g_failedBytes = static_cast<std::int64_t>(std::min<std::size_t>(bytes, INT64_MAX));
+    g_spaceAtFailure = AddressSpaceInUse();
+    g_threadsAtFailure = StatusNumber("Threads:");
     errno = saved;
 }
 
@@ -433,21 +436,6 @@ private:
     std::int32_t decodings_ = 0;
     int startFailure_ = 0;
 };
-
-#ifndef MOSSWICK_READER_WITHOUT_LIMIT
-// The address space this process holds now, from /proc/self/status; 0 when unknown.
-std::int64_t AddressSpaceInUse() {
-    std::FILE* status = std::fopen("/proc/self/status", "re");
-    if (status == nullptr) return 0;
-    char line[256];
-    long long kib = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::sscanf(line, "VmSize: %lld kB", &kib) == 1) break;
-    }
-    std::fclose(status);
-    return static_cast<std::int64_t>(kib) * 1024;
-}
-#endif
 
 // Limits the address space to what the process holds now and the budget; never above a limit
 // it inherits, soft or hard. The budget that is left under the limit (the one given, or less

@@ -68,6 +68,12 @@ inline void AnswerFsync(int, siginfo_t*, void* context) {
     errno = saved;
 }
 
+// Installs a filter program for the life of this process and of the programs it starts.
+inline bool Install(std::vector<sock_filter>& program) {
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
 // Installs the filter: `calls` answered with `error`, or fsync through AnswerFsync.
 inline bool Filter(Calls calls, int error) {
     if (calls == Calls::Fsync) {
@@ -91,8 +97,7 @@ inline bool Filter(Calls calls, int error) {
         program.push_back(BPF_STMT(BPF_RET | BPF_K, answer));
     }
     program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+    return Install(program);
 }
 
 // Installs a filter that fails every fork of this process and of the programs it starts with
@@ -113,8 +118,7 @@ inline bool FilterForks(int error) {
         BPF_STMT(BPF_RET | BPF_K, answer),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+    return Install(program);
 }
 #else
 inline constexpr bool kFiltersWork = false;  // the fsync handler reads the registers of x86-64
